@@ -1,0 +1,40 @@
+#include "data/db/Database.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QString>
+
+namespace {
+
+// A ~5 MB competition-sized image to open from bytes.
+QByteArray makeImage()
+{
+    plyx::Database db;
+    db.exec(QStringLiteral("CREATE TABLE run (id INTEGER PRIMARY KEY, crew_id INTEGER, start_cs INTEGER, "
+                           "finish_cs INTEGER, note TEXT NOT NULL DEFAULT '')"));
+    const QString note(400, QChar(u'ж'));
+    db.transaction([&] {
+        for (int i = 0; i < 6000; ++i)
+            db.run(QStringLiteral("INSERT INTO run (crew_id, start_cs, finish_cs, note) VALUES (?, ?, ?, ?)"),
+                   {i % 200, 3600000 + i * 100, 3660000 + i * 97, note});
+    });
+    return db.exportImage();
+}
+
+void BM_OpenUpdateExport(benchmark::State& state)
+{
+    const QByteArray image = makeImage();
+    state.counters["image_MB"] = static_cast<double>(image.size()) / (1024.0 * 1024.0);
+    for (auto _ : state) {
+        plyx::Database db(image);
+        for (int i = 0; i < 200; ++i)
+            db.run(QStringLiteral("UPDATE run SET finish_cs = ? WHERE id = ?"), {4000000 + i, 1 + i * 29});
+        QByteArray out = db.exportImage();
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_OpenUpdateExport)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,23 @@
+# plyx_layer(<target> GLOB <patterns...> [RECURSE] DEPS <public deps...> [PRIVATE_DEPS <deps...>])
+# One static library per layer; sources are picked up by pattern so adding a
+# file needs no edit here. A layer without sources yet becomes an interface
+# library so the dependency graph stays the same.
+function(plyx_layer target)
+  cmake_parse_arguments(ARG "RECURSE" "" "GLOB;DEPS;PRIVATE_DEPS" ${ARGN})
+  if(ARG_RECURSE)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${ARG_GLOB})
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${ARG_GLOB})
+  endif()
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  if(sources)
+    file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${ARG_GLOB})
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()

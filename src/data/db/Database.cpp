@@ -1,0 +1,304 @@
+#include "data/db/Database.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <vector>
+
+namespace plyx {
+
+namespace {
+
+[[noreturn]] void throwSqlite(sqlite3* db, int code)
+{
+    const char* message = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+    throw SqliteError(QString::fromUtf8(message ? message : sqlite3_errstr(code)), code);
+}
+
+// Finalises the statement on every path, also when stepping throws.
+class Statement {
+public:
+    Statement(sqlite3* db, const QString& sql)
+        : m_db(db)
+    {
+        const QByteArray utf8 = sql.toUtf8();
+        const char* tail = nullptr;
+        const int rc = sqlite3_prepare_v2(db, utf8.constData(), static_cast<int>(utf8.size()), &m_stmt, &tail);
+        if (rc != SQLITE_OK)
+            throwSqlite(db, rc);
+        if (!m_stmt)
+            throw Error(QStringLiteral("Пустой SQL-запрос"));
+        if (tail && *tail) {
+            for (const char* p = tail; *p; ++p) {
+                if (*p != ' ' && *p != '\n' && *p != '\t' && *p != '\r' && *p != ';')
+                    throw Error(QStringLiteral("Запрос с параметрами должен состоять из одной инструкции"));
+            }
+        }
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    void bind(const Params& params)
+    {
+        const int expected = sqlite3_bind_parameter_count(m_stmt);
+        if (expected != static_cast<int>(params.size()))
+            throw Error(QStringLiteral("Неверное число параметров запроса: ожидалось %1, передано %2")
+                            .arg(expected)
+                            .arg(params.size()));
+        for (int i = 0; i < expected; ++i) {
+            const Value& v = params[static_cast<size_t>(i)];
+            int rc = SQLITE_OK;
+            if (v.isNull()) {
+                rc = sqlite3_bind_null(m_stmt, i + 1);
+            } else if (v.isInteger()) {
+                rc = sqlite3_bind_int64(m_stmt, i + 1, v.toInt());
+            } else if (v.isReal()) {
+                rc = sqlite3_bind_double(m_stmt, i + 1, v.toReal());
+            } else {
+                const QByteArray text = v.toText().toUtf8();
+                rc = sqlite3_bind_text64(m_stmt, i + 1, text.constData(), static_cast<sqlite3_uint64>(text.size()),
+                                         SQLITE_TRANSIENT, SQLITE_UTF8);
+            }
+            if (rc != SQLITE_OK)
+                throwSqlite(m_db, rc);
+        }
+    }
+
+    // True while a row is available.
+    bool step()
+    {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
+        throwSqlite(m_db, rc);
+    }
+
+    Row row() const
+    {
+        Row row;
+        const int n = sqlite3_column_count(m_stmt);
+        for (int i = 0; i < n; ++i) {
+            const QString name = QString::fromUtf8(sqlite3_column_name(m_stmt, i));
+            switch (sqlite3_column_type(m_stmt, i)) {
+            case SQLITE_INTEGER:
+                row.append(name, Value(static_cast<std::int64_t>(sqlite3_column_int64(m_stmt, i))));
+                break;
+            case SQLITE_FLOAT:
+                row.append(name, Value(sqlite3_column_double(m_stmt, i)));
+                break;
+            case SQLITE_NULL:
+                row.append(name, Value());
+                break;
+            default: { // TEXT, and BLOB read as its bytes in UTF-8
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
+                const int size = sqlite3_column_bytes(m_stmt, i);
+                row.append(name, Value(QString::fromUtf8(text, size)));
+                break;
+            }
+            }
+        }
+        return row;
+    }
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+} // namespace
+
+Subscription& Subscription::operator=(Subscription&& other) noexcept
+{
+    if (this != &other) {
+        unsubscribe();
+        m_unsubscribe = std::exchange(other.m_unsubscribe, {});
+    }
+    return *this;
+}
+
+void Subscription::unsubscribe()
+{
+    if (auto f = std::exchange(m_unsubscribe, {}))
+        f();
+}
+
+Database::Database(const QByteArray& bytes)
+{
+    const int rc = sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw SqliteError(message, rc);
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    // A damaged or hostile image must not be able to rewrite the schema behind our back.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+
+    if (!bytes.isEmpty()) {
+        const auto size = static_cast<sqlite3_int64>(bytes.size());
+        auto* buffer = static_cast<unsigned char*>(sqlite3_malloc64(static_cast<sqlite3_uint64>(size)));
+        if (!buffer) {
+            sqlite3_close(m_db);
+            m_db = nullptr;
+            throw SqliteError(QStringLiteral("Недостаточно памяти для открытия файла"), SQLITE_NOMEM);
+        }
+        std::memcpy(buffer, bytes.constData(), static_cast<size_t>(size));
+        // SQLite owns the buffer from here on, also when the call fails.
+        const int drc = sqlite3_deserialize(m_db, "main", buffer, size, size,
+                                            SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
+        if (drc != SQLITE_OK) {
+            const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+            sqlite3_close(m_db);
+            m_db = nullptr;
+            throw SqliteError(message, drc);
+        }
+    }
+    try {
+        rawExec("PRAGMA foreign_keys = ON");
+    } catch (...) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw;
+    }
+}
+
+Database::~Database()
+{
+    close();
+}
+
+sqlite3* Database::connection() const
+{
+    if (!m_db)
+        throw Error(QStringLiteral("База данных закрыта"));
+    return m_db;
+}
+
+void Database::rawExec(const char* sql)
+{
+    char* message = nullptr;
+    const int rc = sqlite3_exec(connection(), sql, nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        const QString text = QString::fromUtf8(message ? message : sqlite3_errstr(rc));
+        sqlite3_free(message);
+        throw SqliteError(text, rc);
+    }
+}
+
+void Database::exec(const QString& script)
+{
+    const QByteArray utf8 = script.toUtf8();
+    rawExec(utf8.constData());
+    changed();
+}
+
+void Database::run(const QString& sql, const Params& params)
+{
+    {
+        Statement statement(connection(), sql);
+        statement.bind(params);
+        while (statement.step()) {
+        }
+    }
+    changed();
+}
+
+Rows Database::all(const QString& sql, const Params& params) const
+{
+    Statement statement(connection(), sql);
+    statement.bind(params);
+    Rows rows;
+    while (statement.step())
+        rows.push_back(statement.row());
+    return rows;
+}
+
+std::optional<Row> Database::get(const QString& sql, const Params& params) const
+{
+    Statement statement(connection(), sql);
+    statement.bind(params);
+    if (statement.step())
+        return statement.row();
+    return std::nullopt;
+}
+
+std::int64_t Database::lastInsertId() const
+{
+    return get(QStringLiteral("SELECT last_insert_rowid() AS id"))->integer(QStringLiteral("id"));
+}
+
+void Database::begin()
+{
+    rawExec("BEGIN");
+}
+
+void Database::commit()
+{
+    rawExec("COMMIT");
+}
+
+void Database::rollbackNoThrow() noexcept
+{
+    if (m_db && !sqlite3_get_autocommit(m_db))
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+QByteArray Database::exportImage()
+{
+    sqlite3_int64 size = 0;
+    unsigned char* data = sqlite3_serialize(connection(), "main", &size, 0);
+    if (!data && size != 0)
+        throw SqliteError(QStringLiteral("Не удалось сохранить базу данных в память"), SQLITE_NOMEM);
+    QByteArray bytes;
+    if (data) {
+        bytes = QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+        sqlite3_free(data);
+    }
+    // Serialising may reset connection settings; enforcement must hold afterwards.
+    rawExec("PRAGMA foreign_keys = ON");
+    return bytes;
+}
+
+void Database::close()
+{
+    if (!m_db)
+        return;
+    rollbackNoThrow();
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+}
+
+Subscription Database::onChange(std::function<void()> listener)
+{
+    const std::uint64_t id = m_listeners->nextId++;
+    m_listeners->byId.emplace(id, std::move(listener));
+    std::weak_ptr<Listeners> weak = m_listeners;
+    return Subscription([weak, id] {
+        if (auto listeners = weak.lock())
+            listeners->byId.erase(id);
+    });
+}
+
+void Database::changed()
+{
+    // Walk a snapshot of the ids: a listener may unsubscribe itself or others.
+    std::vector<std::uint64_t> ids;
+    ids.reserve(m_listeners->byId.size());
+    for (const auto& entry : m_listeners->byId)
+        ids.push_back(entry.first);
+    const std::shared_ptr<Listeners> keep = m_listeners;
+    for (std::uint64_t id : ids) {
+        auto it = keep->byId.find(id);
+        if (it == keep->byId.end())
+            continue;
+        const std::function<void()> listener = it->second;
+        listener();
+    }
+}
+
+} // namespace plyx
