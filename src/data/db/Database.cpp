@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -139,15 +140,18 @@ Database::Database(const QByteArray& bytes)
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
 
-    if (!bytes.isEmpty()) {
+    // Even an empty database goes through deserialize: it then lives in one
+    // resizeable buffer that export can copy directly (much faster than a page walk).
+    {
         const auto size = static_cast<sqlite3_int64>(bytes.size());
-        auto* buffer = static_cast<unsigned char*>(sqlite3_malloc64(static_cast<sqlite3_uint64>(size)));
+        auto* buffer = static_cast<unsigned char*>(sqlite3_malloc64(static_cast<sqlite3_uint64>(std::max<sqlite3_int64>(size, 1))));
         if (!buffer) {
             sqlite3_close(m_db);
             m_db = nullptr;
             throw SqliteError(QStringLiteral("Недостаточно памяти для открытия файла"), SQLITE_NOMEM);
         }
-        std::memcpy(buffer, bytes.constData(), static_cast<size_t>(size));
+        if (size > 0)
+            std::memcpy(buffer, bytes.constData(), static_cast<size_t>(size));
         // SQLite owns the buffer from here on, also when the call fails.
         const int drc = sqlite3_deserialize(m_db, "main", buffer, size, size,
                                             SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
@@ -251,13 +255,19 @@ void Database::rollbackNoThrow() noexcept
 QByteArray Database::exportImage()
 {
     sqlite3_int64 size = 0;
-    unsigned char* data = sqlite3_serialize(connection(), "main", &size, 0);
-    if (!data && size != 0)
-        throw SqliteError(QStringLiteral("Не удалось сохранить базу данных в память"), SQLITE_NOMEM);
     QByteArray bytes;
-    if (data) {
-        bytes = QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-        sqlite3_free(data);
+    // A database opened from bytes lives in one contiguous buffer: copy it once
+    // straight into the result instead of letting SQLite make a copy first.
+    if (const unsigned char* image = sqlite3_serialize(connection(), "main", &size, SQLITE_SERIALIZE_NOCOPY)) {
+        bytes = QByteArray(reinterpret_cast<const char*>(image), static_cast<qsizetype>(size));
+    } else {
+        unsigned char* data = sqlite3_serialize(connection(), "main", &size, 0);
+        if (!data && size != 0)
+            throw SqliteError(QStringLiteral("Не удалось сохранить базу данных в память"), SQLITE_NOMEM);
+        if (data) {
+            bytes = QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+            sqlite3_free(data);
+        }
     }
     // Serialising may reset connection settings; enforcement must hold afterwards.
     rawExec("PRAGMA foreign_keys = ON");

@@ -8,7 +8,6 @@
 #include <optional>
 #include <type_traits>
 #include <utility>
-#include <variant>
 #include <vector>
 
 namespace plyx {
@@ -21,12 +20,12 @@ public:
     Value(std::nullopt_t) {}                 // null
     template <typename T>
         requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
-    Value(T v) : m_v(static_cast<std::int64_t>(v)) {}
-    Value(bool v) : m_v(std::int64_t{v ? 1 : 0}) {}
-    Value(double v) : m_v(v) {}
-    Value(QString v) : m_v(std::move(v)) {}
-    Value(const char16_t* v) : m_v(QString::fromUtf16(v)) {}
-    Value(const char* utf8) : m_v(QString::fromUtf8(utf8)) {}
+    Value(T v) : m_type(Type::Integer), m_int(static_cast<std::int64_t>(v)) {}
+    Value(bool v) : m_type(Type::Integer), m_int(v ? 1 : 0) {}
+    Value(double v) : m_type(Type::Real), m_real(v) {}
+    Value(QString v) : m_type(Type::Text), m_text(std::move(v)) {}
+    Value(const char16_t* v) : m_type(Type::Text), m_text(QString::fromUtf16(v)) {}
+    Value(const char* utf8) : m_type(Type::Text), m_text(QString::fromUtf8(utf8)) {}
     template <typename T>
     Value(const std::optional<T>& v)
     {
@@ -34,10 +33,10 @@ public:
             *this = Value(*v);
     }
 
-    bool isNull() const { return std::holds_alternative<std::monostate>(m_v); }
-    bool isInteger() const { return std::holds_alternative<std::int64_t>(m_v); }
-    bool isReal() const { return std::holds_alternative<double>(m_v); }
-    bool isText() const { return std::holds_alternative<QString>(m_v); }
+    bool isNull() const { return m_type == Type::Null; }
+    bool isInteger() const { return m_type == Type::Integer; }
+    bool isReal() const { return m_type == Type::Real; }
+    bool isText() const { return m_type == Type::Text; }
 
     // Conversions are lenient the way SQLite is: null reads as 0 or "",
     // a real read as integer truncates, a number read as text is its decimal form.
@@ -48,10 +47,16 @@ public:
     std::optional<std::int64_t> toOptionalInt() const;
     std::optional<QString> toOptionalText() const;
 
-    bool operator==(const Value& other) const = default;
+    bool operator==(const Value& other) const;
 
 private:
-    std::variant<std::monostate, std::int64_t, double, QString> m_v;
+    // A tagged record rather than std::variant: GCC 12 reports false
+    // maybe-uninitialized warnings for a variant holding QString.
+    enum class Type : unsigned char { Null, Integer, Real, Text };
+    Type m_type = Type::Null;
+    std::int64_t m_int = 0;
+    double m_real = 0.0;
+    QString m_text;
 };
 
 using Params = std::vector<Value>;
