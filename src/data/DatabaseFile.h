@@ -1,0 +1,167 @@
+#pragma once
+
+// An open data file: its path, its in-memory Database and the automatic save
+// that writes the whole image back a moment after every change.
+//
+// Every statement run on db() counts as a change: the version counter moves,
+// the file turns dirty and a save is scheduled kAutosaveDelayMs after the
+// last change, so a burst of statements is written once. A save exports the
+// image and replaces the stored file through "{path}.tmp" (writeAtomically);
+// a failed save leaves the stored file as it was, keeps the changes in memory
+// and is tried again on the next change or flush.
+//
+// Single-threaded: use from the thread that made it (timers fire there).
+
+#include "data/Clock.h"
+#include "data/FileSystemBridge.h"
+#include "data/ListenerSet.h"
+#include "data/Timer.h"
+#include "data/db/Database.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace plyx {
+
+inline constexpr int kAutosaveDelayMs = 300;
+
+enum class SaveStatus { Saved, Dirty, Saving, Error };
+
+struct SaveState {
+    SaveStatus status = SaveStatus::Saved;
+    std::optional<QDateTime> lastSavedAt; // none until the first save of this run
+
+    bool operator==(const SaveState&) const = default;
+};
+
+// Writes the bytes to "{path}.tmp" (synced), then renames it over `path`
+// (folder synced). On failure the file at `path` is untouched, the temporary
+// file is removed when possible, and the error is rethrown.
+void writeAtomically(const FileSystemBridge& fs, const QString& path, const QByteArray& bytes);
+
+class DatabaseFile {
+public:
+    using ChangeListener = std::function<void()>;
+    using SaveListener = std::function<void(const SaveState&)>;
+    using SaveErrorHandler = std::function<void(const std::exception_ptr&)>;
+
+    // Takes over `db`, which must already be identified and migrated: from
+    // here on every statement on it is a change to be saved. Destroying a
+    // file with unsaved changes saves them (a failure goes to onSaveError).
+    DatabaseFile(FileSystemBridge fs, QString path, std::unique_ptr<Database> db, Clock clock = systemClock,
+                 TimerFactory timers = qtTimers());
+    virtual ~DatabaseFile();
+    DatabaseFile(const DatabaseFile&) = delete;
+    DatabaseFile& operator=(const DatabaseFile&) = delete;
+
+    const QString& path() const { return m_path; }
+    Database& db() { return *m_db; }
+    const Database& db() const { return *m_db; }
+
+    // Called after every change; screens re-read db() when it fires.
+    Subscription subscribe(ChangeListener listener);
+    // Counts every statement run on db() since the file was opened.
+    std::uint64_t getVersion() const { return m_version; }
+
+    // Called on every change of the save state.
+    Subscription subscribeSave(SaveListener listener);
+    const SaveState& getSaveState() const { return m_saveState; }
+    // Changes not yet written.
+    bool isDirty() const { return m_dirty; }
+    // An automatic save is scheduled.
+    bool isSaveScheduled() const { return m_autosave->isActive(); }
+    int delayMs() const { return m_delayMs; }
+
+    // Writes everything changed so far; throws the error of a failed write
+    // (the state is then SaveStatus::Error). Called while a save is running
+    // (from a listener or a file operation) it only queues one more save,
+    // which runs right after the current one and reports a failure through
+    // onSaveError.
+    void flush();
+
+    // Stops the lock heartbeat and deletes the lock file when this window
+    // owns it. Nothing for a file without a lock. Throws when the deletion
+    // fails.
+    virtual void releaseLock() {}
+
+    // flush, stop listening to db, releaseLock, close db, in that order;
+    // stops at the first failing step and throws its error, so a failed
+    // final save leaves the file open, listened to and locked. Refused while
+    // a save is running.
+    void close();
+    bool isClosed() const { return m_closed; }
+    // Whether changes of db() still reach this file.
+    bool isListening() const { return m_listening; }
+
+    // Receives the error of a failed automatic save; without it the error is
+    // dropped (the save state still shows it).
+    SaveErrorHandler onSaveError;
+
+protected:
+    const FileSystemBridge& fs() const { return m_fs; }
+    const TimerFactory& timers() const { return m_timers; }
+
+private:
+    void onDatabaseChanged();
+    void onAutosaveTimer();
+    void saveStep();
+    void setSaveState(SaveState state);
+    void reportSaveError(const std::exception_ptr& error) const;
+
+    FileSystemBridge m_fs;
+    QString m_path;
+    std::unique_ptr<Database> m_db;
+    Clock m_clock;
+    TimerFactory m_timers;
+    int m_delayMs = kAutosaveDelayMs;
+
+    std::uint64_t m_version = 0;
+    bool m_dirty = false;        // changes since the last export that was written
+    bool m_saving = false;       // inside flush(); further flushes are queued
+    bool m_flushQueued = false;
+    bool m_listening = false;
+    bool m_closed = false;
+    SaveState m_saveState;
+
+    std::unique_ptr<Timer> m_autosave;
+    Subscription m_dbSubscription;
+    ListenerSet<> m_changeListeners;
+    ListenerSet<SaveState> m_saveListeners;
+};
+
+// The open competition; it also holds the competition's lock.
+class CompetitionFile final : public DatabaseFile {
+public:
+    using DatabaseFile::DatabaseFile;
+    ~CompetitionFile() override;
+
+    // Remembers the owner and renews the lock every kLockHeartbeatMs; a
+    // failed renewal is ignored. Once another window has taken the lock
+    // over, the renewals leave it alone.
+    void startLock(const QString& owner, Clock clock);
+    void releaseLock() override;
+
+    const std::optional<QString>& lockOwner() const { return m_lockOwner; }
+    bool isHeartbeatActive() const { return m_heartbeat && m_heartbeat->isActive(); }
+
+private:
+    void onHeartbeat();
+
+    std::optional<QString> m_lockOwner;
+    Clock m_lockClock;
+    std::unique_ptr<Timer> m_heartbeat;
+};
+
+// The registry, open for the whole run; never locked.
+class RegistryFile final : public DatabaseFile {
+public:
+    using DatabaseFile::DatabaseFile;
+};
+
+} // namespace plyx

@@ -1,0 +1,79 @@
+#include "data/FileSystemBridge.h"
+
+#include "host/FileService.h"
+
+namespace plyx {
+
+FileSystemBridge::FileSystemBridge(FileService& files)
+    : m_files(&files)
+{
+}
+
+QString FileSystemBridge::sep() const
+{
+    return m_files->separator();
+}
+
+QString FileSystemBridge::join(std::initializer_list<QString> parts) const
+{
+    const QString separator = sep();
+    QString path;
+    for (const QString& part : parts) {
+        if (!path.isEmpty() && !path.endsWith(separator))
+            path += separator;
+        path += part;
+    }
+    return path;
+}
+
+QString FileSystemBridge::documentsDir() const
+{
+    return m_files->documentsFolder();
+}
+
+bool FileSystemBridge::exists(const QString& path) const
+{
+    return m_files->exists(path);
+}
+
+void FileSystemBridge::mkdir(const QString& path) const
+{
+    m_files->createDirectory(path, true);
+}
+
+QByteArray FileSystemBridge::readFile(const QString& path) const
+{
+    return m_files->readFile(path);
+}
+
+void FileSystemBridge::writeFile(const QString& path, const QByteArray& bytes) const
+{
+    m_files->writeFile(path, bytes);
+}
+
+void FileSystemBridge::rename(const QString& from, const QString& to) const
+{
+    m_files->rename(from, to);
+}
+
+void FileSystemBridge::remove(const QString& path) const
+{
+    m_files->remove(path);
+}
+
+QStringList FileSystemBridge::listFiles(const QString& folder) const
+{
+    QStringList names;
+    for (const DirEntry& entry : m_files->readDirectory(folder)) {
+        if (entry.isFile)
+            names.append(entry.name);
+    }
+    return names;
+}
+
+void FileSystemBridge::moveToTrash(const QString& path) const
+{
+    m_files->moveToTrash(path);
+}
+
+} // namespace plyx

@@ -1,0 +1,55 @@
+#pragma once
+
+// The lock file beside a competition open in some window: "{file}.lock",
+// UTF-8 JSON {"owner":"…","at":"…"} naming the window's owner id and the
+// instant the lock was last written. The window renews it every 30 seconds;
+// a lock not renewed for 2 minutes is stale (its window crashed) and may be
+// taken over without asking. There is no operating-system lock behind it:
+// windows only read and write this file.
+
+#include "data/Clock.h"
+#include "host/Error.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace plyx {
+
+class FileSystemBridge;
+
+inline constexpr int kLockHeartbeatMs = 30000;
+inline constexpr int kLockStaleMs = 120000;
+
+// Another live window holds the competition.
+class FileLockedError : public Error {
+public:
+    FileLockedError();
+};
+
+struct LockInfo {
+    QString owner;
+    QString at;
+
+    bool operator==(const LockInfo&) const = default;
+};
+
+QString lockPath(const QString& path);
+
+// The lock at `lockFile`; none when the file is missing, unreadable, not
+// JSON, or lacks either text member.
+std::optional<LockInfo> readLock(const FileSystemBridge& fs, const QString& lockFile);
+// Writes the lock with `owner` and the current instant. Throws on failure.
+void writeLock(const FileSystemBridge& fs, const QString& lockFile, const QString& owner, const Clock& clock);
+
+// Takes the lock of the file at `path` for `owner`. Throws FileLockedError,
+// writing nothing, when another owner's lock is at most kLockStaleMs old and
+// `force` is off; takes a missing, own, stale, unreadable or undated lock.
+void acquireLock(const FileSystemBridge& fs, const QString& path, const QString& owner, const Clock& clock,
+                 bool force = false);
+// Renews the lock unless another owner holds it now.
+void refreshLock(const FileSystemBridge& fs, const QString& path, const QString& owner, const Clock& clock);
+// Deletes the lock file unless another owner holds it now.
+void removeOwnLock(const FileSystemBridge& fs, const QString& path, const QString& owner);
+
+} // namespace plyx
