@@ -1,0 +1,434 @@
+#include "documents/pdf/LayoutBox.h"
+
+#include "assets/fonts.h"
+#include "host/Error.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QRawFont>
+#include <QTextCharFormat>
+#include <QtEndian>
+
+#include <algorithm>
+#include <climits>
+
+namespace plyx::pdf::detail {
+
+int PointDevice::metric(PaintDeviceMetric metric) const
+{
+    switch (metric) {
+    case PdmDpiX:
+    case PdmDpiY:
+    case PdmPhysicalDpiX:
+    case PdmPhysicalDpiY:
+        return static_cast<int>(72 * kTextScale);
+    case PdmWidth:
+    case PdmHeight:
+        return 100000;
+    case PdmWidthMM:
+    case PdmHeightMM:
+        return 35278; // 100000 pt
+    case PdmDepth:
+        return 32;
+    case PdmNumColors:
+        return INT_MAX;
+    case PdmDevicePixelRatio:
+        return 1;
+    case PdmDevicePixelRatioScaled:
+        return static_cast<int>(devicePixelRatioFScale());
+    }
+    return 0;
+}
+
+FontContext::FontContext(double defaultSize)
+    : m_family(assets::loadDocumentFont())
+    , m_defaultSize(defaultSize > 0 ? defaultSize : 10)
+{
+    if (m_family.isEmpty())
+        throw Error(QStringLiteral("Не удалось загрузить шрифт документа Roboto"));
+}
+
+ResolvedStyle FontContext::resolve(const TextStyle& outer, const TextStyle& inner) const
+{
+    ResolvedStyle r;
+    r.size = inner.size > 0 ? inner.size : outer.size > 0 ? outer.size : m_defaultSize;
+    r.bold = inner.bold.value_or(outer.bold.value_or(false));
+    r.italic = inner.italic.value_or(outer.italic.value_or(false));
+    r.underline = inner.underline.value_or(outer.underline.value_or(false));
+    r.color = inner.color.isValid() ? inner.color : outer.color.isValid() ? outer.color : QColor(0, 0, 0);
+    return r;
+}
+
+const QFont& FontContext::font(const ResolvedStyle& style)
+{
+    const auto key = std::make_tuple(style.size, style.bold, style.italic);
+    auto it = m_fonts.find(key);
+    if (it == m_fonts.end()) {
+        QFont f(m_family);
+        f.setPointSizeF(style.size);
+        // The family has a medium face; asking for exactly that weight keeps
+        // Qt from synthesising a bold.
+        f.setWeight(style.bold ? QFont::Medium : QFont::Normal);
+        f.setItalic(style.italic);
+        f.setHintingPreference(QFont::PreferNoHinting);
+        f.setKerning(true);
+        it = m_fonts.emplace(key, QFont(f, &m_device)).first;
+    }
+    return it->second;
+}
+
+const FontContext::FaceMetrics& FontContext::face(bool bold, bool italic)
+{
+    const auto key = std::make_pair(bold, italic);
+    auto it = m_faces.find(key);
+    if (it != m_faces.end())
+        return it->second;
+
+    ResolvedStyle probe;
+    probe.size = 100;
+    probe.bold = bold;
+    probe.italic = italic;
+    const QFont& f = font(probe);
+    FaceMetrics m;
+    // The horizontal header's ascender and descender give the line height the
+    // type designer intended (1.17 em for Roboto); Qt's own metrics use the
+    // taller Windows clipping box.
+    const QRawFont raw = QRawFont::fromFont(f);
+    const QByteArray hhea = raw.fontTable("hhea");
+    const QByteArray head = raw.fontTable("head");
+    if (hhea.size() >= 10 && head.size() >= 20) {
+        const double unitsPerEm = qFromBigEndian<quint16>(head.constData() + 18);
+        const double ascender = qFromBigEndian<qint16>(hhea.constData() + 4);
+        const double descender = qFromBigEndian<qint16>(hhea.constData() + 6);
+        if (unitsPerEm > 0 && ascender > 0) {
+            m.ascent = ascender / unitsPerEm;
+            m.descent = -descender / unitsPerEm;
+        }
+    }
+    if (m.ascent <= 0) {
+        const QFontMetricsF metrics(f);
+        m.ascent = metrics.ascent() / (100 * kTextScale);
+        m.descent = metrics.descent() / (100 * kTextScale);
+    }
+    return m_faces.emplace(key, m).first->second;
+}
+
+double FontContext::ascent(const ResolvedStyle& style)
+{
+    return face(style.bold, style.italic).ascent * style.size;
+}
+
+double FontContext::descent(const ResolvedStyle& style)
+{
+    return face(style.bold, style.italic).descent * style.size;
+}
+
+namespace {
+
+QTextCharFormat charFormat(const ResolvedStyle& style, FontContext& fonts)
+{
+    QTextCharFormat format;
+    format.setFont(fonts.font(style), QTextCharFormat::FontPropertiesAll);
+    format.setForeground(style.color);
+    format.setFontUnderline(style.underline);
+    return format;
+}
+
+// Text of a paragraph prepared for QTextLayout, with the vertical metrics of
+// each run for the line heights.
+struct PreparedText {
+    struct Span {
+        int start = 0;
+        int end = 0;
+        double ascent = 0;
+        double descent = 0;
+    };
+    std::unique_ptr<QTextLayout> layout;
+    std::vector<Span> spans;
+    double baseAscent = 0;
+    double baseDescent = 0;
+};
+
+QString flowText(const QString& text)
+{
+    QString out = text;
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    out.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    out.replace(QLatin1Char('\r'), QChar::LineSeparator);
+    out.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    return out;
+}
+
+Qt::Alignment alignmentOf(HAlign align)
+{
+    switch (align) {
+    case HAlign::Left:
+        return Qt::AlignLeft;
+    case HAlign::Center:
+        return Qt::AlignHCenter;
+    case HAlign::Right:
+        return Qt::AlignRight;
+    case HAlign::Justify:
+        return Qt::AlignJustify;
+    }
+    return Qt::AlignLeft;
+}
+
+PreparedText prepare(const Paragraph& paragraph, FontContext& fonts)
+{
+    PreparedText prepared;
+    const ResolvedStyle base = fonts.resolve(paragraph.style);
+    prepared.baseAscent = fonts.ascent(base);
+    prepared.baseDescent = fonts.descent(base);
+
+    QString text;
+    QList<QTextLayout::FormatRange> formats;
+    for (const Run& run : paragraph.runs) {
+        const QString piece = flowText(run.text);
+        if (piece.isEmpty())
+            continue;
+        const ResolvedStyle style = fonts.resolve(paragraph.style, run.style);
+        QTextLayout::FormatRange range;
+        range.start = static_cast<int>(text.size());
+        range.length = static_cast<int>(piece.size());
+        range.format = charFormat(style, fonts);
+        formats.push_back(range);
+        prepared.spans.push_back(
+            {range.start, range.start + range.length, fonts.ascent(style), fonts.descent(style)});
+        text += piece;
+    }
+    prepared.layout = std::make_unique<QTextLayout>(text, fonts.font(base), fonts.device());
+    QTextOption option(alignmentOf(paragraph.align));
+    option.setUseDesignMetrics(true);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    prepared.layout->setTextOption(option);
+    prepared.layout->setFormats(formats);
+    prepared.layout->setCacheEnabled(true);
+    return prepared;
+}
+
+class ParagraphBox final : public Box {
+public:
+    struct Line {
+        double top = 0;
+        double height = 0;
+    };
+    struct Shared {
+        std::unique_ptr<QTextLayout> layout;
+        std::vector<Line> lines;
+        QString id;
+        double width = 0;
+    };
+
+    ParagraphBox(std::shared_ptr<const Shared> shared, int first, int last, bool continued)
+        : m_shared(std::move(shared))
+        , m_first(first)
+        , m_last(last)
+        , m_continued(continued)
+    {
+        const auto& lines = m_shared->lines;
+        m_height = last > first ? lines[last - 1].top + lines[last - 1].height - lines[first].top : 0;
+    }
+
+    double firstPieceHeight() const override
+    {
+        return m_last > m_first ? m_shared->lines[m_first].height : 0;
+    }
+
+    Split split(const SplitRequest& request) const override
+    {
+        if (m_height <= request.available + kFitTolerance)
+            return {self(), nullptr};
+        const auto& lines = m_shared->lines;
+        const double top = lines[m_first].top;
+        int end = m_first;
+        while (end < m_last && lines[end].top + lines[end].height - top <= request.available + kFitTolerance)
+            ++end;
+        if (end == m_first) {
+            if (!request.forced)
+                return {nullptr, self()};
+            end = m_first + 1;
+        }
+        if (end == m_last)
+            return {self(), nullptr};
+        return {std::make_shared<ParagraphBox>(m_shared, m_first, end, m_continued),
+                std::make_shared<ParagraphBox>(m_shared, end, m_last, true)};
+    }
+
+    void place(const Output& out, QPointF topLeft, int depth) const override
+    {
+        const QTextLayout& layout = *m_shared->layout;
+        const double top = m_last > m_first ? m_shared->lines[m_first].top : 0;
+        if (out.boxes) {
+            PlacedBox box;
+            box.kind = PlacedBox::Kind::Paragraph;
+            box.id = m_shared->id;
+            box.continued = m_continued;
+            box.depth = depth;
+            box.rect = QRectF(topLeft, QSizeF(m_shared->width, m_height));
+            const QString& text = layout.text();
+            for (int i = m_first; i < m_last; ++i) {
+                const QTextLine line = layout.lineAt(i);
+                QString piece = text.mid(line.textStart(), line.textLength());
+                while (!piece.isEmpty() && (piece.back().isSpace() || piece.back() == QChar::LineSeparator))
+                    piece.chop(1);
+                box.lines.push_back(piece);
+            }
+            out.record(std::move(box));
+        }
+        if (out.painter) {
+            QPainter& p = *out.painter;
+            p.save();
+            p.translate(topLeft - QPointF(0, top));
+            p.scale(1 / kTextScale, 1 / kTextScale);
+            for (int i = m_first; i < m_last; ++i)
+                layout.lineAt(i).draw(&p, QPointF(0, 0));
+            p.restore();
+        }
+    }
+
+private:
+    std::shared_ptr<const Shared> m_shared;
+    int m_first;
+    int m_last;
+    bool m_continued;
+};
+
+} // namespace
+
+BoxPtr layoutParagraph(const Paragraph& paragraph, double width, FontContext& fonts, const QString& id)
+{
+    PreparedText prepared = prepare(paragraph, fonts);
+    auto shared = std::make_shared<ParagraphBox::Shared>();
+    shared->id = id;
+    shared->width = width;
+    const double factor = paragraph.lineHeight > 0 ? paragraph.lineHeight : 1.0;
+    QTextLayout& layout = *prepared.layout;
+
+    layout.beginLayout();
+    double y = 0;
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(std::max(width, 1.0) * kTextScale);
+        const int start = line.textStart();
+        const int end = start + line.textLength();
+        double ascent = 0;
+        double descent = 0;
+        for (const PreparedText::Span& span : prepared.spans) {
+            const bool overlaps = span.start < end && span.end > start;
+            const bool holdsEmptyLine = start == end && span.start <= start && start <= span.end;
+            if (overlaps || holdsEmptyLine) {
+                ascent = std::max(ascent, span.ascent);
+                descent = std::max(descent, span.descent);
+            }
+        }
+        if (ascent <= 0 && descent <= 0) {
+            ascent = prepared.baseAscent;
+            descent = prepared.baseDescent;
+        }
+        const double natural = ascent + descent;
+        const double height = natural * factor;
+        const double baseline = y + (height - natural) / 2 + ascent;
+        line.setPosition(QPointF(0, baseline * kTextScale - line.ascent()));
+        shared->lines.push_back({y, height});
+        y += height;
+    }
+    layout.endLayout();
+    shared->layout = std::move(prepared.layout);
+    const int count = static_cast<int>(shared->lines.size());
+    return std::make_shared<ParagraphBox>(std::move(shared), 0, count, false);
+}
+
+Extent measureParagraph(const Paragraph& paragraph, FontContext& fonts)
+{
+    PreparedText prepared = prepare(paragraph, fonts);
+    QTextLayout& layout = *prepared.layout;
+    Extent extent;
+
+    QTextOption option = layout.textOption();
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(1e9);
+        extent.max = std::max(extent.max, line.naturalTextWidth() / kTextScale);
+    }
+    layout.endLayout();
+
+    // At zero width every line holds one word: the widest is the minimum.
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(0);
+        extent.min = std::max(extent.min, line.naturalTextWidth() / kTextScale);
+    }
+    layout.endLayout();
+    extent.min = std::min(extent.min, extent.max);
+    return extent;
+}
+
+LineText layoutLineText(const QString& text, const ResolvedStyle& style, FontContext& fonts)
+{
+    LineText out;
+    QString flat = text;
+    flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    out.layout = std::make_shared<QTextLayout>(flat, fonts.font(style), fonts.device());
+    QTextOption option;
+    option.setUseDesignMetrics(true);
+    option.setWrapMode(QTextOption::NoWrap);
+    out.layout->setTextOption(option);
+    QTextLayout::FormatRange range;
+    range.start = 0;
+    range.length = static_cast<int>(flat.size());
+    range.format = charFormat(style, fonts);
+    out.layout->setFormats({range});
+    out.ascent = fonts.ascent(style);
+    out.descent = fonts.descent(style);
+    out.layout->beginLayout();
+    QTextLine line = out.layout->createLine();
+    if (line.isValid()) {
+        line.setLineWidth(1e9);
+        line.setPosition(QPointF(0, out.ascent * kTextScale - line.ascent()));
+        out.width = line.naturalTextWidth() / kTextScale;
+    }
+    out.layout->endLayout();
+    return out;
+}
+
+void drawLineText(QPainter& painter, const LineText& text, QPointF topLeft)
+{
+    if (!text.layout || text.layout->lineCount() == 0)
+        return;
+    painter.save();
+    painter.translate(topLeft);
+    painter.scale(1 / kTextScale, 1 / kTextScale);
+    text.layout->lineAt(0).draw(&painter, QPointF(0, 0));
+    painter.restore();
+}
+
+void placePositionedText(const Output& out, const LineText& line, const PositionedText& text,
+                        PlacedBox::Kind kind, int depth)
+{
+    if (out.boxes) {
+        PlacedBox box;
+        box.kind = kind;
+        box.depth = depth;
+        box.rect = QRectF(text.position, QSizeF(line.width, line.ascent + line.descent));
+        box.lines = {text.text};
+        out.record(std::move(box));
+    }
+    if (out.painter) {
+        QPainter& p = *out.painter;
+        p.save();
+        p.translate(text.position);
+        p.rotate(text.rotation);
+        p.setOpacity(std::clamp(text.opacity, 0.0, 1.0));
+        drawLineText(p, line, QPointF(0, 0));
+        p.restore();
+    }
+}
+
+} // namespace plyx::pdf::detail

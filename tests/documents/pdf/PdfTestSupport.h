@@ -1,0 +1,129 @@
+#pragma once
+
+// Helpers for the PDF engine tests: finding placed boxes in a layout result,
+// documents with round page sizes, and the poppler command-line tools.
+
+#include "documents/pdf/PdfRenderer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+namespace plyx::pdf::testing {
+
+struct Found {
+    int page = 0;
+    PlacedBox box;
+};
+
+// Boxes of a kind (and id, when given) in page and drawing order.
+inline std::vector<Found> boxesOf(const LayoutResult& layout, PlacedBox::Kind kind, const QString& id = QString())
+{
+    std::vector<Found> out;
+    for (int p = 0; p < layout.pageCount(); ++p) {
+        for (const PlacedBox& box : layout.pages[static_cast<std::size_t>(p)].boxes) {
+            if (box.kind == kind && (id.isEmpty() || box.id == id))
+                out.push_back({p, box});
+        }
+    }
+    return out;
+}
+
+inline std::vector<Found> rowsOf(const LayoutResult& layout, const QString& table)
+{
+    return boxesOf(layout, PlacedBox::Kind::Row, table);
+}
+
+// A4 portrait with margins leaving a content area of 515 × 760 pt.
+inline Document portraitDocument()
+{
+    Document doc;
+    doc.page.margins = Margins{40, 41, 40, 41};
+    return doc;
+}
+
+inline constexpr double kContentWidth = 515;
+inline constexpr double kContentHeight = 760;
+inline constexpr double kContentTop = 41;
+inline constexpr double kContentBottom = 801;
+// Natural line height of Roboto: (ascender 1900 + descender 500) / 2048 em.
+inline constexpr double kLineFactor = 2400.0 / 2048.0;
+
+// A table row exactly `height` points high (short text, default padding).
+inline TableRow fixedRow(const QString& text, int columns, double height)
+{
+    TableRow row;
+    for (int c = 0; c < columns; ++c)
+        row.cells.push_back(TableCell::text(c == 0 ? text : QString()));
+    row.minHeight = height;
+    return row;
+}
+
+inline Table simpleTable(int columns, int headerRows, int bodyRows, double rowHeight)
+{
+    Table table;
+    for (int c = 0; c < columns; ++c)
+        table.columns.push_back(ColumnWidth::star());
+    table.headerRows = headerRows;
+    for (int r = 0; r < headerRows + bodyRows; ++r)
+        table.rows.push_back(fixedRow(QStringLiteral("Строка %1").arg(r), columns, rowHeight));
+    return table;
+}
+
+// Runs a poppler tool on the PDF (written to a temporary file, whose path
+// ends the arguments) and returns what it printed; nullopt when it fails.
+inline std::optional<QString> poppler(const QString& tool, const QByteArray& pdf, QStringList arguments = {},
+                                      const QStringList& after = {})
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return std::nullopt;
+    const QString path = dir.filePath(QStringLiteral("document.pdf"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
+        return std::nullopt;
+    file.close();
+    arguments.push_back(path);
+    arguments += after;
+    QProcess process;
+    process.start(tool, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Text of the PDF, or of one page (1-based); raw keeps content stream order,
+// which keeps rotated words whole.
+inline std::optional<QString> extractedText(const QByteArray& pdf, int page = 0, bool raw = false)
+{
+    QStringList arguments;
+    if (raw)
+        arguments << QStringLiteral("-raw");
+    if (page > 0)
+        arguments << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
+    return poppler(QStringLiteral("pdftotext"), pdf, arguments, {QStringLiteral("-")});
+}
+
+// One page as an image at 72 dpi, so a pixel is a point (null on failure).
+inline QImage rasterPage(const QByteArray& pdf, int page = 1)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return {};
+    const QString prefix = dir.filePath(QStringLiteral("page"));
+    const QStringList arguments = {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"),
+                                   QStringLiteral("-singlefile"), QStringLiteral("-f"), QString::number(page),
+                                   QStringLiteral("-l"), QString::number(page)};
+    if (!poppler(QStringLiteral("pdftoppm"), pdf, arguments, {prefix}))
+        return {};
+    return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace plyx::pdf::testing
