@@ -1,5 +1,7 @@
 #include "data/CompetitionSchema.h"
 
+#include "core/parallel/heat_migration.h"
+#include "core/startlist_migration.h"
 #include "core/territory.h"
 #include "core/vocabulary.h"
 #include "data/db/Database.h"
@@ -514,41 +516,14 @@ const MigrationList& competitionMigrations()
     return migrations;
 }
 
-// The rewriting of versions 10 and 17 lands with the start-list and bracket
-// code. Until then each step passes files in which it has nothing to rewrite
-// and refuses the others: migrating them without the rewrite would leave
-// wrong start times or mix up heats, and a refused migration leaves the file
-// untouched on disk.
-
 void migrateStartListsV10(Database& db)
 {
-    const auto pending = db.get(uR"sql(
-SELECT 1 AS x
-FROM start_order o
-JOIN crew c ON c.category_id = o.category_id
-JOIN start_list l ON l.crew_id = c.id AND l.discipline = 'slalom'
-WHERE o.discipline = 'slalom' AND o.second_start <> ''
-LIMIT 1
-)sql"_s);
-    if (pending)
-        throw Error(u"Эта версия приложения не может обновить стартовые протоколы слалома в этом файле"_s);
+    fillSlalomSecondStartTimes(db);
 }
 
 void migrateParallelHeatsV17(Database& db)
 {
-    // Categories with fewer than 3 or more than 32 seeded crews are never
-    // renumbered.
-    const auto pending = db.get(uR"sql(
-SELECT c.category_id, COUNT(*) AS n
-FROM start_list l
-JOIN crew c ON c.id = l.crew_id
-WHERE l.discipline = 'parallel'
-GROUP BY c.category_id
-HAVING COUNT(*) BETWEEN 3 AND 32
-LIMIT 1
-)sql"_s);
-    if (pending)
-        throw Error(u"Эта версия приложения не может обновить заезды параллельного спринта в этом файле"_s);
+    renumberFirstStageHeats(db);
 }
 
 } // namespace plyx

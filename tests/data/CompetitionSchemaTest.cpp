@@ -873,74 +873,50 @@ TEST(CompetitionSchema, DefaultCodesNeverOverwriteTypedOnes)
 
 // ---- Start-list and heat steps ---------------------------------------------------
 
-TEST(CompetitionSchema, SecondAttemptStepPassesFilesWithNothingToRewrite)
+TEST(CompetitionSchema, SecondAttemptStepLeavesFilesWithNothingToFill)
 {
     struct Case {
         const char* name;
         const char* data;
-        bool refused;
     };
     const std::vector<Case> cases = {
-        {"no start lists", "", false},
+        {"no start lists", ""},
         {"slalom list without a second start",
          "INSERT INTO start_order (discipline, category_id, mode, first_start) VALUES ('slalom', 1, 'draw', '09:00');"
          "INSERT INTO start_list (discipline, crew_id, position, start_time)"
-         " VALUES ('slalom', 1, 1, '09:00:00'), ('slalom', 2, 2, '09:02:00');",
-         false},
+         " VALUES ('slalom', 1, 1, '09:00:00'), ('slalom', 2, 2, '09:02:00');"},
         {"second start but only a sprint list",
          "INSERT INTO start_order (discipline, category_id, mode, second_start) VALUES ('slalom', 1, 'draw', '10:00');"
-         "INSERT INTO start_list (discipline, crew_id, position) VALUES ('sprint', 1, 1);",
-         false},
+         "INSERT INTO start_list (discipline, crew_id, position) VALUES ('sprint', 1, 1);"},
         {"second start in another category",
          "INSERT INTO category (id, boat_class, age_group, sex) VALUES (2, 'R6', 'open', 'M');"
          "INSERT INTO start_order (discipline, category_id, mode, second_start) VALUES ('slalom', 2, 'draw', '10:00');"
-         "INSERT INTO start_list (discipline, crew_id, position) VALUES ('slalom', 1, 1);",
-         false},
+         "INSERT INTO start_list (discipline, crew_id, position) VALUES ('slalom', 1, 1);"},
         {"second start set on the sprint",
          "INSERT INTO start_order (discipline, category_id, mode, second_start) VALUES ('sprint', 1, 'draw', '10:00');"
-         "INSERT INTO start_list (discipline, crew_id, position) VALUES ('slalom', 1, 1);",
-         false},
-        {"slalom list with a second start",
-         "INSERT INTO start_order (discipline, category_id, mode, second_start) VALUES ('slalom', 1, 'draw', '10:00');"
-         "INSERT INTO start_list (discipline, crew_id, position) VALUES ('slalom', 1, 1), ('slalom', 2, 2);",
-         true},
+         "INSERT INTO start_list (discipline, crew_id, position) VALUES ('slalom', 1, 1);"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto db = fileAt(9);
         addCrews(*db);
         db->exec(q(c.data) + q("SELECT 1;"));
-        const QByteArray before = db->exportImage();
-        if (!c.refused) {
-            migrateTo(*db, 17);
-            EXPECT_EQ(scalar(*db, "SELECT COUNT(*) FROM start_list WHERE start_time2 <> ''"), 0);
-            continue;
-        }
-        try {
-            ensureCurrent(*db, kKindCompetition, competitionMigrations());
-            ADD_FAILURE() << "migrated without filling the second-attempt times";
-        } catch (const Error& e) {
-            EXPECT_EQ(e.message(), q("Эта версия приложения не может обновить стартовые протоколы слалома в этом файле"));
-        }
-        EXPECT_EQ(formatVersion(*db), 9);
-        EXPECT_EQ(db->exportImage(), before);
+        migrateTo(*db, 17);
+        EXPECT_EQ(scalar(*db, "SELECT COUNT(*) FROM start_list WHERE start_time2 <> ''"), 0);
     }
 }
 
-TEST(CompetitionSchema, HeatStepPassesFilesWithNothingToRewrite)
+TEST(CompetitionSchema, HeatStepLeavesFilesWithNothingToRenumber)
 {
     struct Case {
         const char* name;
         const char* discipline;
         int crews;
-        bool refused;
     };
     const std::vector<Case> cases = {
-        {"no start list", "parallel", 0, false},
-        {"two seeded crews", "parallel", 2, false},
-        {"twelve crews of the sprint", "sprint", 12, false},
-        {"twelve seeded crews", "parallel", 12, true},
-        {"three seeded crews", "parallel", 3, true},
+        {"no start list", "parallel", 0},
+        {"two seeded crews", "parallel", 2},
+        {"twelve crews of the sprint", "sprint", 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -954,21 +930,9 @@ TEST(CompetitionSchema, HeatStepPassesFilesWithNothingToRewrite)
             db->run(q("INSERT INTO start_list (discipline, crew_id, position) VALUES (?, ?, ?)"),
                     {c.discipline, i, i});
         }
-        const QByteArray before = db->exportImage();
-        if (!c.refused) {
-            migrateTo(*db, 17);
-            EXPECT_EQ(rows(*db, "SELECT heat, planned_time, winner_crew_id FROM parallel_heat ORDER BY heat"),
-                      (QStringList{q("1|10:00:00|1"), q("2|10:05:00|∅")}));
-            continue;
-        }
-        try {
-            ensureCurrent(*db, kKindCompetition, competitionMigrations());
-            ADD_FAILURE() << "migrated without renumbering the heats";
-        } catch (const Error& e) {
-            EXPECT_EQ(e.message(), q("Эта версия приложения не может обновить заезды параллельного спринта в этом файле"));
-        }
-        EXPECT_EQ(formatVersion(*db), 16);
-        EXPECT_EQ(db->exportImage(), before);
+        migrateTo(*db, 17);
+        EXPECT_EQ(rows(*db, "SELECT heat, planned_time, winner_crew_id FROM parallel_heat ORDER BY heat"),
+                  (QStringList{q("1|10:00:00|1"), q("2|10:05:00|∅")}));
     }
 }
 
