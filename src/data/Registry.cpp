@@ -211,6 +211,31 @@ public:
         load(m_clubs, listRegistryClubs(db));
     }
 
+    // The spellings of every record except the one being saved: otherwise the
+    // record's own old spelling would win and a corrected case could never be
+    // stored while no other record uses the value.
+    KnownSpellings(const Database& db, QStringView table, const QString& id)
+    {
+        const bool athlete = table == u"athlete";
+        const QString athleteId = athlete ? id : QString();
+        const QString judgeId = athlete ? QString() : id;
+        auto values = [&](QStringView column, bool judgesToo) {
+            QString sql = u"SELECT %1 AS value FROM athlete WHERE %1 <> '' AND id <> ?"_s.arg(column);
+            Params params{athleteId};
+            if (judgesToo) {
+                sql += u" UNION SELECT %1 FROM judge WHERE %1 <> '' AND id <> ?"_s.arg(column);
+                params.push_back(judgeId);
+            }
+            QStringList out;
+            for (const Row& row : db.all(sql, params))
+                out << row.text("value");
+            return out;
+        };
+        load(m_countries, values(u"country", true));
+        load(m_districts, values(u"district", true));
+        load(m_clubs, values(u"club", false));
+    }
+
     Athlete normalize(Athlete a) const
     {
         a.country = pick(m_countries, a.country);
@@ -461,12 +486,12 @@ Judge normalizeForRegistry(const Database& db, const Judge& judge)
 
 void saveRegistryAthlete(Database& db, const Athlete& athlete, const QString& now)
 {
-    writeRegistryAthlete(db, normalizeForRegistry(db, athlete), now);
+    writeRegistryAthlete(db, KnownSpellings(db, u"athlete", athlete.id).normalize(athlete), now);
 }
 
 void saveRegistryJudge(Database& db, const Judge& judge, const QString& now)
 {
-    writeRegistryJudge(db, normalizeForRegistry(db, judge), now);
+    writeRegistryJudge(db, KnownSpellings(db, u"judge", judge.id).normalize(judge), now);
 }
 
 void deleteRegistryAthlete(Database& db, const QString& id)

@@ -588,6 +588,33 @@ TEST_F(RegistryTest, SaveStoresTheRegistrySpellingOfADistrict)
     EXPECT_EQ(listRegistryDistricts(*reg), (QStringList{u"Горно-Алтайск"_s}));
 }
 
+TEST_F(RegistryTest, EditingARecordCanCorrectItsOwnSpelling)
+{
+    Athlete a = athlete(u"a1"_s, u"Акимов"_s, u"Андрей"_s);
+    a.district = u"бийск"_s;
+    a.club = u"катунь"_s;
+    saveRegistryAthlete(*reg, a, kNow);
+    a.district = u"Бийск"_s;
+    a.club = u"Катунь"_s;
+    saveRegistryAthlete(*reg, a, kLater);
+    EXPECT_EQ(getRegistryAthlete(*reg, u"a1"_s)->district, u"Бийск"_s);
+    EXPECT_EQ(getRegistryAthlete(*reg, u"a1"_s)->club, u"Катунь"_s);
+
+    // A judge with the same id is another record: its spelling still counts.
+    Judge j = judge(u"a1"_s, u"Петров"_s, u"Пётр"_s);
+    j.district = u"Бийск"_s;
+    saveRegistryJudge(*reg, j, kNow);
+    a.district = u"БИЙСК"_s;
+    saveRegistryAthlete(*reg, a, kLater);
+    EXPECT_EQ(getRegistryAthlete(*reg, u"a1"_s)->district, u"Бийск"_s);
+
+    // Another record's spelling still wins over a new variant.
+    Athlete b = athlete(u"a2"_s, u"Белов"_s, u"Борис"_s);
+    b.club = u"КАТУНЬ"_s;
+    saveRegistryAthlete(*reg, b, kNow);
+    EXPECT_EQ(getRegistryAthlete(*reg, u"a2"_s)->club, u"Катунь"_s);
+}
+
 TEST_F(RegistryTest, SaveInsertsThenOverwritesEveryColumnById)
 {
     Athlete a = athlete(u"a1"_s, u"Иванов"_s, u"Иван"_s, u"Ильич"_s, u"2001-02-03"_s);

@@ -1,0 +1,12 @@
+#include "ui/app/AppContext.h"
+
+#include <stdexcept>
+
+namespace plyx::ui {
+
+void missingAppContext()
+{
+    throw std::logic_error("AppContext не подключён");
+}
+
+} // namespace plyx::ui

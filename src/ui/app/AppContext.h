@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace plyx {
+class StorageService;
+class RegistryFile;
+class CompetitionFile;
+struct HostServices;
+} // namespace plyx
+
+namespace plyx::ui {
+
+enum class ToastKind { Info, Error };
+
+struct ToastAction {
+    QString label;
+    std::function<void()> run;
+};
+
+// What every screen can reach. Screens keep a reference; the root owns it and
+// outlives them.
+struct AppContext {
+    StorageService& storage;
+    RegistryFile& registry;
+    HostServices& host;
+    std::function<void(const QString& message, ToastKind kind, std::optional<ToastAction> action)> toast;
+
+    void info(const QString& message) const { toast(message, ToastKind::Info, std::nullopt); }
+    void error(const QString& message) const { toast(message, ToastKind::Error, std::nullopt); }
+};
+
+// A screen built without a context is a programming error.
+[[noreturn]] void missingAppContext();
+
+} // namespace plyx::ui
