@@ -1,5 +1,7 @@
 #include "data/db/Database.h"
 
+#include <QStringList>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -77,12 +79,19 @@ public:
         throwSqlite(m_db, rc);
     }
 
-    Row row() const
+    Row row()
     {
+        // Names are decoded once per statement; every row then shares them.
+        if (m_names.isEmpty()) {
+            const int count = sqlite3_column_count(m_stmt);
+            m_names.reserve(count);
+            for (int i = 0; i < count; ++i)
+                m_names << QString::fromUtf8(sqlite3_column_name(m_stmt, i));
+        }
         Row row;
-        const int n = sqlite3_column_count(m_stmt);
+        const int n = static_cast<int>(m_names.size());
         for (int i = 0; i < n; ++i) {
-            const QString name = QString::fromUtf8(sqlite3_column_name(m_stmt, i));
+            const QString& name = m_names.at(i);
             switch (sqlite3_column_type(m_stmt, i)) {
             case SQLITE_INTEGER:
                 row.append(name, Value(static_cast<std::int64_t>(sqlite3_column_int64(m_stmt, i))));
@@ -107,6 +116,7 @@ public:
 private:
     sqlite3* m_db;
     sqlite3_stmt* m_stmt = nullptr;
+    QStringList m_names;
 };
 
 } // namespace
