@@ -1,0 +1,27 @@
+#pragma once
+
+// The command-line tool over competition files: writes demo competitions and
+// prints what the program computes from a file (its summary, the result rows
+// of a discipline, the combined standing, the parallel-sprint bracket) as
+// JSON, for scripts, checks and measurements.
+//
+// A file named on the command line is read as it is: it is opened read-only
+// (only "demo" writes), an older file is brought to the current format in
+// memory and never written back, and a missing, damaged, foreign or newer
+// file ends the command with the program's own error text.
+
+#include <QStringList>
+
+class QTextStream;
+
+namespace plyx {
+
+inline constexpr int kCliOk = 0;
+inline constexpr int kCliFailed = 1;   // the file or the data refused the command
+inline constexpr int kCliBadUsage = 2; // the command line itself is wrong
+
+// Runs one command; `args` are the arguments without the program's name.
+// JSON and confirmations go to `out`, messages of failures to `err`.
+int runCli(const QStringList& args, QTextStream& out, QTextStream& err);
+
+} // namespace plyx
