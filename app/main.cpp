@@ -1,8 +1,8 @@
 #include "assets/fonts.h"
+#include "host/HostServices.h"
+#include "ui/app/MainWindow.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
 
 int main(int argc, char** argv)
 {
@@ -11,21 +11,11 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Плайксора"));
     QApplication::setApplicationVersion(QStringLiteral("0.4.0"));
     QApplication::setOrganizationName(QStringLiteral("plyx"));
+    plyx::assets::loadInterfaceFont();
 
-    const QString family = plyx::assets::loadInterfaceFont();
-    if (!family.isEmpty()) {
-        QFont font(family);
-        font.setPixelSize(15);
-        QApplication::setFont(font);
-    }
-
-    // Placeholder until the application shell lands.
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Плайксора"));
-    window.resize(1360, 720);
-    auto* label = new QLabel(QStringLiteral("Плайксора"), &window);
-    label->setAlignment(Qt::AlignCenter);
-    window.setCentralWidget(label);
+    plyx::QtHostServices host;
+    plyx::ui::MainWindow window(host.services());
+    host.setDialogParent(&window);
     window.show();
     return QApplication::exec();
 }
