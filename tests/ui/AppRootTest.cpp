@@ -6,6 +6,11 @@
 // Timers (autosave, heartbeat, toasts, backups, tasks) run on a virtual clock,
 // so lifetimes are checked to the millisecond without waiting.
 
+#include "core/entities.h"
+#include "core/publication.h"
+#include "core/vocabulary.h"
+#include "data/Clock.h"
+#include "data/db/Database.h"
 #include "ui/app/AppRoot.h"
 #include "ui/app/MainWindow.h"
 #include "ui/app/Placeholders.h"
@@ -447,6 +452,45 @@ TEST_F(AppRootTest, AFailingBackupOrTaskIsReported)
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QString& t) {
         return t.startsWith(QStringLiteral("Не удалось сделать резервную копию: "));
     })) << texts.join(u'|').toStdString();
+}
+
+TEST_F(AppRootTest, ProtocolsWhoseProtestPeriodRanOutAreApprovedWhileTheCompetitionIsOpen)
+{
+    makeRoot();
+    auto file = root->context().storage.createCompetition();
+    Database& db = file->db();
+    const CategoryKey men{QStringLiteral("R4"), QStringLiteral("open"), QStringLiteral("M")};
+    const CategoryKey women{QStringLiteral("R4"), QStringLiteral("open"), QStringLiteral("F")};
+    const CategoryId menId = createCategory(db, men);
+    const CategoryId womenId = createCategory(db, women);
+    const QDateTime now = timers.clock()();
+    auto publish = [&](CategoryId id, int minutesAgo, bool autoApprove) {
+        PublishRequest request;
+        request.discipline = QStringLiteral("sprint");
+        request.categoryId = id;
+        request.at = instantText(now.addSecs(-60 * minutesAgo));
+        request.protestMinutes = 20;
+        request.autoApprove = autoApprove;
+        request.description = QStringLiteral("Опубликован предварительный протокол");
+        publishProtocol(db, request);
+    };
+    publish(menId, 30, true);   // ran out while the file was closed
+    publish(womenId, 15, true); // runs out in five minutes
+    CompetitionFile* raw = file.get();
+    lastNav.competitionOpened(std::move(file), false);
+
+    const QString sprint = disciplineLabel(QStringLiteral("sprint"));
+    ASSERT_EQ(toastTexts(), QStringList{QStringLiteral("Автоматически утверждены протоколы: %1 %2")
+                                            .arg(sprint, categoryLabel(men))});
+    EXPECT_EQ(resultStatus(raw->db(), QStringLiteral("sprint"), menId), ProtocolStatus::Official);
+    EXPECT_EQ(resultStatus(raw->db(), QStringLiteral("sprint"), womenId), ProtocolStatus::Preliminary);
+
+    timers.advance(4min + 45s);
+    EXPECT_EQ(resultStatus(raw->db(), QStringLiteral("sprint"), womenId), ProtocolStatus::Preliminary);
+    timers.advance(15s); // the first check at or after the deadline
+    EXPECT_EQ(resultStatus(raw->db(), QStringLiteral("sprint"), womenId), ProtocolStatus::Official);
+    EXPECT_EQ(toastTexts().back(),
+              QStringLiteral("Автоматически утверждены протоколы: %1 %2").arg(sprint, categoryLabel(women)));
 }
 
 // ---- Closing a competition -----------------------------------------------------------

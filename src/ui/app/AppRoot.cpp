@@ -1,5 +1,6 @@
 #include "ui/app/AppRoot.h"
 
+#include "core/publication.h"
 #include "data/DatabaseFile.h"
 #include "data/FileSystemBridge.h"
 #include "data/db/FileIdentity.h"
@@ -173,7 +174,27 @@ void AppRoot::start()
                       [this](const QString& message, ToastKind kind, std::optional<ToastAction> action) {
                           toast(message, kind, std::move(action));
                       });
+    // Protocols whose protest period ran out become official while their
+    // competition is open, also when it ran out while the file was closed.
+    addCompetitionTask([this](CompetitionFile& file) { approveDue(file); }, kAutoApprovalInterval);
     showScreen(Screen::list());
+}
+
+void AppRoot::approveDue(CompetitionFile& file)
+{
+    try {
+        const Clock& clock = m_options.storage.clock;
+        const std::vector<ApprovedProtocol> approved = approveDueProtocols(file.db(), clock ? clock() : systemClock());
+        if (approved.empty())
+            return;
+        QStringList items;
+        for (const ApprovedProtocol& protocol : approved)
+            items << protocol.disciplineLabel + u' ' + protocol.category;
+        toast(QStringLiteral("Автоматически утверждены протоколы: %1").arg(items.join(QStringLiteral("; "))));
+    } catch (...) {
+        toast(QStringLiteral("Не удалось автоматически утвердить протокол: %1").arg(errorText(std::current_exception())),
+              ToastKind::Error);
+    }
 }
 
 void AppRoot::showFatal(const QString& error)

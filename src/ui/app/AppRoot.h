@@ -46,6 +46,7 @@ public:
     using ScreenBuilder = std::function<QWidget*(const Screen&, AppContext&, const Navigation&, QWidget* parent)>;
     // Runs on the open competition; what it throws is shown as an error toast.
     using CompetitionTask = std::function<void(CompetitionFile&)>;
+    static constexpr std::chrono::milliseconds kAutoApprovalInterval{15000};
 
     struct Options {
         // Clock, ids and timers of the storage service and its files.
@@ -122,6 +123,7 @@ private:
     void stopCompetitionTimers();
     void runTask(TaskEntry& entry);
     void runBackup();
+    void approveDue(CompetitionFile& file);
     void retrySave();
     void finishClosing();
     Theme storedTheme() const;
