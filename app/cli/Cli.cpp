@@ -1,5 +1,8 @@
 #include "cli/Cli.h"
 
+#include "cli/CliCommon.h"
+#include "cli/DocumentCommands.h"
+
 #include "core/combined.h"
 #include "core/demo.h"
 #include "core/entities.h"
@@ -12,8 +15,7 @@
 #include "data/db/FileIdentity.h"
 #include "host/Error.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include <QSet>
 #include <QTextStream>
 
 #include <nlohmann/json.hpp>
@@ -28,6 +30,14 @@ namespace plyx {
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
 
+using cli::CommandLine;
+using cli::OpenedFile;
+using cli::UsageError;
+using cli::findCategoryByText;
+using cli::openCompetition;
+using cli::required;
+using cli::writeFile;
+
 namespace {
 
 const QString kUsage = u"Использование:\n"
@@ -36,25 +46,25 @@ const QString kUsage = u"Использование:\n"
                        "  plyxora-cli results ФАЙЛ --discipline ДИСЦИПЛИНА --category ЗАЧЁТ [--attempt N]\n"
                        "  plyxora-cli combined ФАЙЛ --category ЗАЧЁТ\n"
                        "  plyxora-cli bracket ФАЙЛ --category ЗАЧЁТ\n"
+                       "  plyxora-cli protocol ФАЙЛ --discipline ДИСЦИПЛИНА (--category ЗАЧЁТ | --all)\n"
+                       "                       --kind start|result --format pdf|xlsx --out ПУТЬ [--tables]\n"
+                       "  plyxora-cli report ФАЙЛ --out ПУТЬ.pdf\n"
+                       "  plyxora-cli certificates ФАЙЛ --out ПУТЬ.docx\n"
                        "ЗАЧЁТ — номер зачёта в файле или его название (например, «R4 мужчины»);\n"
-                       "ДИСЦИПЛИНА — sprint, parallel, slalom или long."_s;
-
-// A wrong command line; reported together with the usage text.
-class UsageError : public Error {
-public:
-    using Error::Error;
-};
+                       "ДИСЦИПЛИНА — sprint, parallel, slalom или long; протоколу результатов также combined.\n"
+                       "Стартовые протоколы пишутся только в PDF; --tables добавляет таблицы посева и заездов\n"
+                       "параллельного спринта."_s;
 
 // ---- Command line ----------------------------------------------------------------------------
 
-struct CommandLine {
-    QString command;
-    QString file;
-    std::map<QString, QString> values; // option → value
-    bool results = false;
-};
+// Options that take no value.
+const QSet<QString>& flagOptions()
+{
+    static const QSet<QString> flags{u"--results"_s, u"--all"_s, u"--tables"_s};
+    return flags;
+}
 
-// Options each command accepts; every one but --results takes a value.
+// Options each command accepts.
 const std::map<QString, QStringList>& commandOptions()
 {
     static const std::map<QString, QStringList> options{
@@ -63,6 +73,10 @@ const std::map<QString, QStringList>& commandOptions()
         {u"results"_s, {u"--discipline"_s, u"--category"_s, u"--attempt"_s}},
         {u"combined"_s, {u"--category"_s}},
         {u"bracket"_s, {u"--category"_s}},
+        {u"protocol"_s,
+         {u"--discipline"_s, u"--category"_s, u"--all"_s, u"--kind"_s, u"--format"_s, u"--out"_s, u"--tables"_s}},
+        {u"report"_s, {u"--out"_s}},
+        {u"certificates"_s, {u"--out"_s}},
     };
     return options;
 }
@@ -87,10 +101,10 @@ CommandLine parse(const QStringList& args)
         }
         if (!known->second.contains(arg))
             throw UsageError(u"Команда %1 не знает параметра «%2»"_s.arg(line.command, arg));
-        if (line.values.contains(arg) || (arg == u"--results"_s && line.results))
+        if (line.has(arg) || line.flag(arg))
             throw UsageError(u"Параметр %1 указан дважды"_s.arg(arg));
-        if (arg == u"--results"_s) {
-            line.results = true;
+        if (flagOptions().contains(arg)) {
+            line.flags.insert(arg);
             continue;
         }
         if (i + 1 >= args.size())
@@ -100,14 +114,6 @@ CommandLine parse(const QStringList& args)
     if (line.file.isEmpty())
         throw UsageError(u"Не указан файл"_s);
     return line;
-}
-
-const QString& required(const CommandLine& line, const QString& option)
-{
-    const auto found = line.values.find(option);
-    if (found == line.values.end())
-        throw UsageError(u"Не указан параметр %1"_s.arg(option));
-    return found->second;
 }
 
 std::optional<qint64> wholeNumber(const CommandLine& line, const QString& option, qint64 low, qint64 high)
@@ -123,52 +129,6 @@ std::optional<qint64> wholeNumber(const CommandLine& line, const QString& option
                              .arg(high)
                              .arg(found->second));
     return value;
-}
-
-// ---- Files -------------------------------------------------------------------------------------
-
-// The file brought to the current format in memory; the file itself is only read.
-struct OpenedFile {
-    std::unique_ptr<Database> db;
-    int storedVersion = 0;
-};
-
-OpenedFile openCompetition(const QString& path)
-{
-    QFile file(path);
-    if (!file.exists())
-        throw Error(u"Файл не найден: %1"_s.arg(path));
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(u"Не удалось открыть файл %1: %2"_s.arg(path, file.errorString()));
-    OpenedFile opened{std::make_unique<Database>(file.readAll()), 0};
-    opened.storedVersion = formatVersion(*opened.db);
-    // An empty database would otherwise be taken for a new file and set up.
-    if (opened.storedVersion == 0 && !hasTables(*opened.db))
-        throw FileKindError(fileKindMessage(kKindCompetition));
-    ensureCurrent(*opened.db, kKindCompetition, competitionMigrations());
-    return opened;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    // QSaveFile writes a temporary file next to the target, flushes it and
-    // renames it over the target only when everything was written.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Error(u"Не удалось записать файл %1: %2"_s.arg(path, file.errorString()));
-}
-
-Category findCategoryByText(const Database& db, const QString& text)
-{
-    const std::vector<Category> categories = listCategories(db);
-    bool numeric = false;
-    const CategoryId id = text.toLongLong(&numeric);
-    const QString key = searchKey(text);
-    for (const Category& category : categories) {
-        if (numeric ? category.id == id : searchKey(categoryLabel(category.key())) == key)
-            return category;
-    }
-    throw Error(u"Зачёт «%1» не найден"_s.arg(text));
 }
 
 // ---- JSON ----------------------------------------------------------------------------------------
@@ -229,7 +189,7 @@ int demoCommand(const CommandLine& line, QTextStream& out)
     options.categories = int(wholeNumber(line, u"--categories"_s, 1, kDemoMaxCategories).value_or(options.categories));
     options.crews = int(wholeNumber(line, u"--crews"_s, kDemoMinCrews, kDemoMaxCrews).value_or(options.crews));
     options.seed = std::uint32_t(wholeNumber(line, u"--seed"_s, 0, 0xFFFFFFFFLL).value_or(options.seed));
-    options.withResults = line.results;
+    options.withResults = line.flag(u"--results"_s);
 
     Database db;
     ensureCurrent(db, kKindCompetition, competitionMigrations());
@@ -376,7 +336,13 @@ int runCli(const QStringList& args, QTextStream& out, QTextStream& err)
             return resultsCommand(line, out);
         if (line.command == u"combined"_s)
             return combinedCommand(line, out);
-        return bracketCommand(line, out);
+        if (line.command == u"bracket"_s)
+            return bracketCommand(line, out);
+        if (line.command == u"protocol"_s)
+            return cli::protocolCommand(line, out);
+        if (line.command == u"report"_s)
+            return cli::reportCommand(line, out, err);
+        return cli::certificatesCommand(line, out, err);
     } catch (const UsageError& error) {
         err << error.message() << '\n' << kUsage << '\n';
         return kCliBadUsage;

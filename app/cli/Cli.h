@@ -1,14 +1,18 @@
 #pragma once
 
-// The command-line tool over competition files: writes demo competitions and
+// The command-line tool over competition files: writes demo competitions,
 // prints what the program computes from a file (its summary, the result rows
 // of a discipline, the combined standing, the parallel-sprint bracket) as
-// JSON, for scripts, checks and measurements.
+// JSON, and writes the file's printed documents (protocols, the chief judge's
+// report, the judges' certificates), for scripts, checks and measurements.
 //
-// A file named on the command line is read as it is: it is opened read-only
-// (only "demo" writes), an older file is brought to the current format in
-// memory and never written back, and a missing, damaged, foreign or newer
-// file ends the command with the program's own error text.
+// A competition file named on the command line is read as it is: it is opened
+// read-only (only "demo" writes one), an older file is brought to the current
+// format in memory and never written back, and a missing, damaged, foreign or
+// newer file ends the command with the program's own error text. Documents go
+// to the path given by --out, replaced only once written whole.
+//
+// The document commands that write PDF need a QGuiApplication.
 
 #include <QStringList>
 
