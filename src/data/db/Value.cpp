@@ -1,6 +1,7 @@
 #include "data/db/Value.h"
 
 #include <cmath>
+#include <type_traits>
 #include <limits>
 
 namespace plyx {
@@ -88,21 +89,52 @@ std::optional<QString> Value::toOptionalText() const
     return toText();
 }
 
+namespace {
+
+// Column names are looked up many times per row. Names written in code are
+// ASCII literals (UTF-8 views); comparing them as Latin-1 with the length
+// checked first avoids decoding UTF-8 for every column tried.
+template <typename Cells>
+auto findCell(const Cells& cells, QAnyStringView name) -> decltype(cells.data())
+{
+    return name.visit([&cells](auto view) -> decltype(cells.data()) {
+        using View = decltype(view);
+        if constexpr (std::is_same_v<View, QUtf8StringView> || std::is_same_v<View, QLatin1StringView>) {
+            const char* bytes = reinterpret_cast<const char*>(view.data());
+            const qsizetype size = view.size();
+            bool latin1 = std::is_same_v<View, QLatin1StringView>;
+            if (!latin1) {
+                latin1 = true;
+                for (qsizetype i = 0; i < size && latin1; ++i)
+                    latin1 = static_cast<unsigned char>(bytes[i]) < 0x80;
+            }
+            if (latin1) {
+                const QLatin1StringView ascii(bytes, size);
+                for (const auto& cell : cells)
+                    if (cell.first.size() == size && QStringView(cell.first) == ascii)
+                        return &cell;
+                return nullptr;
+            }
+        }
+        for (const auto& cell : cells)
+            if (QAnyStringView(cell.first) == QAnyStringView(view))
+                return &cell;
+        return nullptr;
+    });
+}
+
+} // namespace
+
 bool Row::has(QAnyStringView name) const
 {
-    for (const auto& cell : m_cells)
-        if (cell.first == name)
-            return true;
-    return false;
+    return findCell(m_cells, name) != nullptr;
 }
 
 const Value& Row::value(QAnyStringView name) const
 {
     static const Value null;
-    for (const auto& cell : m_cells)
-        if (cell.first == name)
-            return cell.second;
-    return null;
+    const auto* cell = findCell(m_cells, name);
+    return cell ? cell->second : null;
 }
 
 } // namespace plyx

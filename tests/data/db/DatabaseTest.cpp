@@ -46,6 +46,35 @@ TEST(Database, RunAllGetRoundTripValues)
     EXPECT_EQ(db.get(q("SELECT s FROM t WHERE id = ?"), {1})->text(q("s")), q("Пётр Ёлкин"));
 }
 
+TEST(Database, RowColumnsAreFoundByAnySpellingOfTheirName)
+{
+    Database db;
+    const auto row = db.get(QStringLiteral("SELECT 1 AS i, 2 AS id, 3 AS \"имя\", 4 AS \"Ä\""));
+    ASSERT_TRUE(row.has_value());
+    struct Case {
+        QAnyStringView name;
+        std::int64_t expected; // 0: missing
+    };
+    const QString idText = QStringLiteral("id");
+    const Case cases[] = {
+        {"i", 1},
+        {"id", 2},                       // a longer name with the same start
+        {QLatin1StringView("id"), 2},
+        {idText, 2},
+        {u8"имя", 3},                    // non-ASCII UTF-8
+        {QStringView(u"имя"), 3},
+        {QLatin1StringView("\xC4"), 4}, // Latin-1 beyond ASCII
+        {"ID", 0},                       // names are case-sensitive
+        {"ids", 0},
+        {"", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toString().toStdString());
+        EXPECT_EQ(row->has(c.name), c.expected != 0);
+        EXPECT_EQ(row->integer(c.name), c.expected);
+    }
+}
+
 TEST(Database, FailingStatementRaisesSqliteTextAndKeepsWorking)
 {
     Database db;
