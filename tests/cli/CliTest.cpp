@@ -1,3 +1,4 @@
+#include "CliTestSupport.h"
 #include "cli/Cli.h"
 
 #include "core/combined.h"
@@ -25,24 +26,8 @@ namespace {
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
 
-struct Outcome {
-    int code = -1;
-    QString out;
-    QString err;
-
-    Json json() const { return Json::parse(out.toStdString()); }
-};
-
-Outcome runTool(const QStringList& args)
-{
-    Outcome outcome;
-    QTextStream out(&outcome.out);
-    QTextStream err(&outcome.err);
-    outcome.code = runCli(args, out, err);
-    out.flush();
-    err.flush();
-    return outcome;
-}
+using clitest::Outcome;
+using clitest::runTool;
 
 QByteArray readBytes(const QString& path)
 {
