@@ -1,6 +1,7 @@
 #include "assets/fonts.h"
 #include "host/HostServices.h"
 #include "ui/app/MainWindow.h"
+#include "ui/app/Translations.h"
 
 #include <QApplication>
 
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral("0.4.0"));
     QApplication::setOrganizationName(QStringLiteral("plyx"));
     plyx::assets::loadInterfaceFont();
+    plyx::ui::installRussianQtTranslations(app);
 
     plyx::QtHostServices host;
     plyx::ui::MainWindow window(host.services());

@@ -3,6 +3,7 @@
 #include "assets/fonts.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFont>
 #include <QPainter>
 #include <QPalette>
@@ -60,15 +61,18 @@ struct Derived {
     QColor toast;
     QColor onDanger;
     QColor disabledFill;
+    QColor successTint;
 };
 
 Derived derived(Theme theme)
 {
     if (theme == Theme::Dark)
         return {QColor(0x0e, 0x15, 0x19), QColor(0x3a, 0x1e, 0x1f), QColor(0x1d, 0x2b, 0x33),
-                QColor(0x26, 0x36, 0x3e), QColor(0x0e, 0x15, 0x19), QColor(0x22, 0x30, 0x37)};
+                QColor(0x26, 0x36, 0x3e), QColor(0x0e, 0x15, 0x19), QColor(0x22, 0x30, 0x37),
+                QColor(0x17, 0x36, 0x28)};
     return {QColor(0xff, 0xff, 0xff), QColor(0xfd, 0xec, 0xea), QColor(0xe9, 0xf3, 0xf4),
-            QColor(0x13, 0x26, 0x2e), QColor(0xff, 0xff, 0xff), QColor(0xe6, 0xe9, 0xea)};
+            QColor(0x13, 0x26, 0x2e), QColor(0xff, 0xff, 0xff), QColor(0xe6, 0xe9, 0xea),
+            QColor(0xe2, 0xf3, 0xe8)};
 }
 
 // Placeholders are "@name@" so that the sheet reads like CSS.
@@ -161,6 +165,29 @@ QWidget[plyxRole="toast"][toastKind="error"] QLabel { color: @onDanger@; }
 QWidget[plyxRole="toast"] QPushButton { background: transparent; border: 1px solid rgba(255, 255, 255, 110); }
 QWidget[plyxRole="toast"][toastKind="info"] QPushButton { color: #ffffff; }
 QWidget[plyxRole="toast"][toastKind="error"] QPushButton { color: @onDanger@; border-color: @onDanger@; }
+
+QLabel[plyxRole="pill"] { border: 1px solid transparent; border-radius: 10px; padding: 1px 9px; font-size: 12px; font-weight: 600; }
+QLabel[plyxRole="pill"][pillTone="notStarted"] { color: @muted@; border-color: @border@; }
+QLabel[plyxRole="pill"][pillTone="started"] { background: @errorTint@; color: @danger@; }
+QLabel[plyxRole="pill"][pillTone="preliminary"] { background: @warningBackground@; color: @warningText@; }
+QLabel[plyxRole="pill"][pillTone="closed"] { background: @successTint@; color: @success@; }
+QLabel[plyxRole="badge"] { background: @hover@; color: @primary@; border-radius: 10px; padding: 2px 10px; font-size: 12px; font-weight: 600; }
+QLabel[plyxRole="cardTitle"] { font-size: 16px; font-weight: 600; }
+QLabel[plyxRole="screenTitle"] { font-size: 24px; font-weight: 600; }
+QPushButton[plyxRole="cardButton"] { background: @surface@; border: 1px solid @border@; border-radius: 10px; padding: 0; }
+QPushButton[plyxRole="cardButton"]:hover { border-color: @primary@; background: @surface@; }
+QPushButton[plyxRole="cardButton"]:focus { border: 2px solid @primary@; }
+QPushButton[plyxRole="cardButton"]:disabled { background: @page@; }
+QPushButton[plyxRole="link"] { background: transparent; border: 1px solid transparent; color: @primary@; padding: 0 2px; min-height: 0; text-align: left; }
+QPushButton[plyxRole="link"]:hover { background: transparent; text-decoration: underline; }
+QPushButton[plyxRole="link"]:focus { border-color: @primary@; }
+QPushButton[stepState="current"] { background: @primary@; color: @onPrimary@; border-color: @primary@; font-weight: 600; }
+QPushButton[stepState="done"] { color: @success@; border-color: @success@; }
+QTabBar { background: transparent; }
+QTabBar::tab { background: transparent; color: @muted@; border: none; border-bottom: 2px solid transparent; padding: 8px 14px; margin-right: 4px; }
+QTabBar::tab:hover { color: @text@; }
+QTabBar::tab:selected { color: @text@; border-bottom-color: @primary@; font-weight: 600; }
+QTabBar::tab:focus { color: @primary@; }
 )css";
 
 // The base style under the sheet. Drop-downs are left out of the sheet and
@@ -233,6 +260,16 @@ public:
         }
         return result;
     }
+};
+
+// The widget classes a platform theme may give a font of their own
+// (QApplication's font hash, filled from QPlatformTheme::font).
+constexpr const char* kPlatformFontClasses[] = {
+    "QMenu", "QMenuBar", "QMenuItem", "QMessageBox", "QLabel", "QTipLabel", "QStatusBar",
+    "QMdiSubWindowTitleBar", "QMdiSubWindow", "QDockWidgetTitle", "QPushButton", "QCheckBox", "QRadioButton",
+    "QToolButton", "QAbstractItemView", "QListView", "QHeaderView", "QListBox", "QComboMenuItem",
+    "QComboLineEdit", "QSmallFont", "QMiniFont", "QTabBar", "QLineEdit", "QComboBox", "QAbstractSpinBox",
+    "QTextEdit", "QPlainTextEdit", "QGroupBox", "QCalendarWidget",
 };
 
 QString hex(const QColor& c)
@@ -309,6 +346,7 @@ QString themeStyleSheet(Theme theme)
         {"toast", d.toast},
         {"onDanger", d.onDanger},
         {"disabledFill", d.disabledFill},
+        {"successTint", d.successTint},
     };
     QString sheet = QString::fromUtf8(kSheet);
     for (const auto& [name, colour] : colours)
@@ -335,6 +373,17 @@ void applyTheme(QApplication& app, Theme theme)
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(15);
     QApplication::setFont(font);
+    // A desktop's platform theme sets fonts per widget class (buttons,
+    // labels, item views, menus, message boxes…), and those win over the
+    // application font. Every such class gets the interface font too.
+    for (const char* className : kPlatformFontClasses)
+        QApplication::setFont(font, className);
+    // Until the event loop runs, Qt does not pass a new application font on
+    // to widgets that already exist, and the window with its first screen is
+    // built before it runs: every existing widget resolves its font again.
+    QEvent fontChange(QEvent::ApplicationFontChange);
+    for (QWidget* widget : QApplication::allWidgets())
+        QCoreApplication::sendEvent(widget, &fontChange);
 
     s_current = theme;
     QApplication::setPalette(qtPalette(theme));

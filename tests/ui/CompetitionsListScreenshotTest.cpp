@@ -3,6 +3,7 @@
 // Without the variable the test is skipped.
 
 #include "CompetitionsListTestSupport.h"
+#include "ScreenshotSupport.h"
 
 #include "ui/Theme.h"
 #include "ui/screens/TemplateDialog.h"
@@ -47,6 +48,7 @@ protected:
         ASSERT_TRUE(host->show());
         test::runQueued();
         EXPECT_TRUE(host->get()->grab().save(dir + u'/' + name + u".png"_s));
+        test::expectInterfaceFont(host->get(), name);
     }
 
     QString dir;
@@ -81,6 +83,7 @@ TEST_F(CompetitionsListScreenshotTest, ListInBothThemes)
         screen->showTemplateDialog();
         TemplateDialog* dialog = screen->templateDialog();
         ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        test::expectInterfaceFont(dialog, u"template-dialog"_s);
         QImage composed = host->get()->grab().toImage();
         {
             QPainter painter(&composed);
