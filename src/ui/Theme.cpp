@@ -126,6 +126,13 @@ QToolButton:hover { background: @hover@; }
 QToolButton:focus { border-color: @primary@; }
 
 QScrollArea { background: transparent; border: none; }
+QScrollBar:vertical { background: transparent; width: 12px; margin: 0; }
+QScrollBar:horizontal { background: transparent; height: 12px; margin: 0; }
+QScrollBar::handle:vertical { background: @border@; border-radius: 4px; min-height: 32px; margin: 2px 2px; }
+QScrollBar::handle:horizontal { background: @border@; border-radius: 4px; min-width: 32px; margin: 2px 2px; }
+QScrollBar::handle:hover { background: @muted@; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 QScrollArea > QWidget > QWidget { background: transparent; }
 
 QTableView, QTreeView, QListView {
@@ -207,6 +214,77 @@ public:
     }
 
     static inline ThemePalette s_palette = kLight;
+
+    // Check boxes and radio buttons as the fields are drawn: a bordered box
+    // on the surface that fills with the accent when ticked. Fusion's own
+    // box all but vanishes against the white card.
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element != PE_IndicatorCheckBox && element != PE_IndicatorRadioButton) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        const bool enabled = option->state & State_Enabled;
+        const bool on = option->state & (State_On | State_NoChange);
+        const bool focused = (option->state & State_HasFocus) && (option->state & State_KeyboardFocusChange);
+        const QRectF box = QRectF(option->rect).adjusted(1.5, 1.5, -1.5, -1.5);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        QColor border = on ? s_palette.primary : s_palette.muted;
+        if (!enabled)
+            border = s_palette.border;
+        QColor fill = on ? s_palette.primary : s_palette.surface;
+        if (!enabled)
+            fill = on ? s_palette.border : s_palette.page;
+        if (focused) {
+            painter->setPen(QPen(s_palette.primary, 2));
+            painter->setBrush(Qt::NoBrush);
+            const QRectF ring = box.adjusted(-1.5, -1.5, 1.5, 1.5);
+            if (element == PE_IndicatorRadioButton)
+                painter->drawEllipse(ring);
+            else
+                painter->drawRoundedRect(ring, 5, 5);
+        }
+        painter->setPen(QPen(border, 1.2));
+        painter->setBrush(fill);
+        if (element == PE_IndicatorRadioButton) {
+            painter->drawEllipse(box);
+            if (on) {
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(s_palette.surface);
+                painter->drawEllipse(box.center(), box.width() / 5, box.height() / 5);
+            }
+        } else {
+            painter->drawRoundedRect(box, 4, 4);
+            if (option->state & State_NoChange) {
+                painter->setPen(QPen(s_palette.surface, 2, Qt::SolidLine, Qt::RoundCap));
+                painter->drawLine(QPointF(box.left() + 4, box.center().y()), QPointF(box.right() - 4, box.center().y()));
+            } else if (on) {
+                painter->setPen(QPen(s_palette.surface, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                const QPointF tick[] = {
+                    {box.left() + box.width() * 0.24, box.top() + box.height() * 0.52},
+                    {box.left() + box.width() * 0.43, box.top() + box.height() * 0.70},
+                    {box.left() + box.width() * 0.77, box.top() + box.height() * 0.32},
+                };
+                painter->drawPolyline(tick, 3);
+            }
+        }
+        painter->restore();
+    }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        switch (metric) {
+        case PM_IndicatorWidth:
+        case PM_IndicatorHeight:
+        case PM_ExclusiveIndicatorWidth:
+        case PM_ExclusiveIndicatorHeight:
+            return 18;
+        default:
+            return QProxyStyle::pixelMetric(metric, option, widget);
+        }
+    }
 
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget) const override

@@ -298,6 +298,30 @@ TEST_F(AppRootTest, TheRealCompetitionsListIsTheFirstScreenAndLeadsToTheWizard)
     ASSERT_NE(root->openCompetition(), nullptr);
 }
 
+TEST_F(AppRootTest, TheWizardLeadsToTheDashboardWhoseCardsOpenDisciplinesAndReports)
+{
+    makeRoot(true);
+    auto* list = qobject_cast<CompetitionsListScreen*>(root->screenWidget());
+    ASSERT_NE(list, nullptr);
+    list->createCompetition(QStringLiteral("standard"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root->screen().name == ScreenName::Wizard; }, 2000));
+    EXPECT_NE(find(QStringLiteral("newCompetitionWizard")), nullptr);
+    createCategory(root->openCompetition()->db(), {QStringLiteral("R4"), QStringLiteral("open"), QStringLiteral("M")});
+
+    click(QStringLiteral("wizardLaterButton"));
+    ASSERT_EQ(shownName(), QStringLiteral("dashboard"));
+    test::flushDeferredDeletes();
+    EXPECT_NE(find(QStringLiteral("competitionDashboard")), nullptr);
+    click(QStringLiteral("disciplineCard_combined"));
+    EXPECT_EQ(shownName(), QStringLiteral("discipline"));
+    EXPECT_EQ(root->screen().disciplineId, QStringLiteral("combined"));
+    test::flushDeferredDeletes();
+    click(QStringLiteral("backButton"));
+    test::flushDeferredDeletes();
+    click(QStringLiteral("reportsCard"));
+    EXPECT_EQ(shownName(), QStringLiteral("reports"));
+}
+
 // ---- Theme -------------------------------------------------------------------
 
 TEST_F(AppRootTest, OnlyAStoredDarkStartsDark)

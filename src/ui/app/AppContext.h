@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/Clock.h"
+
 #include <QString>
 
 #include <functional>
@@ -29,6 +31,11 @@ struct AppContext {
     RegistryFile& registry;
     HostServices& host;
     std::function<void(const QString& message, ToastKind kind, std::optional<ToastAction> action)> toast;
+    // The instant edits are stamped with; tests put in their own.
+    Clock clock = systemClock;
+
+    // instantText of the clock's current instant.
+    QString now() const { return instantText(clock ? clock() : systemClock()); }
 
     void info(const QString& message) const { toast(message, ToastKind::Info, std::nullopt); }
     void error(const QString& message) const { toast(message, ToastKind::Error, std::nullopt); }

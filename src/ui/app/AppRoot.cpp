@@ -173,7 +173,8 @@ void AppRoot::start()
     m_context.emplace(*m_storage, *m_registry, m_host,
                       [this](const QString& message, ToastKind kind, std::optional<ToastAction> action) {
                           toast(message, kind, std::move(action));
-                      });
+                      },
+                      m_options.storage.clock ? m_options.storage.clock : Clock(systemClock));
     // Protocols whose protest period ran out become official while their
     // competition is open, also when it ran out while the file was closed.
     addCompetitionTask([this](CompetitionFile& file) { approveDue(file); }, kAutoApprovalInterval);

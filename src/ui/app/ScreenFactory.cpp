@@ -2,6 +2,8 @@
 
 #include "ui/app/Placeholders.h"
 #include "ui/screens/CompetitionsListScreen.h"
+#include "ui/screens/setup/CompetitionDashboard.h"
+#include "ui/screens/setup/NewCompetitionWizard.h"
 
 namespace plyx::ui {
 
@@ -11,6 +13,11 @@ QWidget* buildScreen(const Screen& screen, AppContext& ctx, const Navigation& na
     case ScreenName::List:
         return new CompetitionsListScreen(ctx, CompetitionsListScreen::Callbacks{nav.competitionOpened, nav.registryRequested},
                                           parent);
+    case ScreenName::Wizard:
+        return new NewCompetitionWizard(ctx, *screen.file, nav.wizardFinished, parent);
+    case ScreenName::Dashboard:
+        return new CompetitionDashboard(ctx, *screen.file,
+                                        CompetitionDashboard::Callbacks{nav.disciplineOpened, nav.reportsOpened}, parent);
     default:
         return placeholderScreen(screen, nav, parent);
     }

@@ -1,0 +1,212 @@
+// The dashboard on a demo competition of 8 categories × 60 crews with every
+// result, a 19-judge panel's worth of positions and every finding computed:
+//   BM_OverviewBuiltAndShown   the dashboard made and its overview painted (target < 100 ms)
+//   BM_TitleKeystroke          a key in the title field: the write and the
+//                              refresh of the visible tab (target < 16 ms)
+//   BM_SwitchTabs              overview → details → categories → judges →
+//                              overview, every screen already built; per switch (target < 50 ms)
+//   BM_FirstVisitOfEveryTab    the same round on a fresh dashboard, each tab
+//                              built on its first visit; per switch
+//   BM_OverviewData            readDashboardOverview alone
+
+#include "core/demo.h"
+#include "core/entities.h"
+#include "data/CompetitionSchema.h"
+#include "data/DatabaseFile.h"
+#include "data/db/FileIdentity.h"
+#include "data/FileSystemBridge.h"
+#include "data/StorageService.h"
+#include "host/AccessRule.h"
+#include "host/HostServices.h"
+#include "host/QtFileService.h"
+#include "ui/Theme.h"
+#include "ui/app/AppContext.h"
+#include "ui/screens/setup/CompetitionDashboard.h"
+#include "ui/screens/setup/DashboardData.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+using namespace plyx;
+using namespace plyx::ui;
+
+// A never-firing timer: no autosave runs in the middle of a measurement.
+class IdleTimer final : public Timer {
+public:
+    void start(std::chrono::milliseconds) override { m_active = true; }
+    void stop() override { m_active = false; }
+    bool isActive() const override { return m_active; }
+
+private:
+    bool m_active = false;
+};
+
+struct Setup {
+    QTemporaryDir home;
+    std::shared_ptr<AccessRule> rule = std::make_shared<AccessRule>();
+    std::unique_ptr<QtFileService> files;
+    HostServices host;
+    std::unique_ptr<StorageService> storage;
+    std::unique_ptr<RegistryFile> registry;
+    std::unique_ptr<CompetitionFile> file;
+    std::unique_ptr<AppContext> ctx;
+
+    Setup()
+    {
+        qputenv("PLYXORA_HOME", QFile::encodeName(home.path()));
+        files = std::make_unique<QtFileService>(rule);
+        host.files = files.get();
+        StorageService::Options options;
+        options.timers = [](TimerMode, std::function<void()>) { return std::make_unique<IdleTimer>(); };
+        storage = std::make_unique<StorageService>(FileSystemBridge(*files), std::move(options));
+        storage->init();
+        registry = storage->openRegistry();
+        Database db;
+        ensureCurrent(db, kKindCompetition, competitionMigrations());
+        fillDemoCompetition(db, DemoOptions{8, 60, 7, true});
+        const QString fileName = readCompetition(db).uid + QStringLiteral(".plyx");
+        FileSystemBridge(*files).writeFile(storage->competitionPath(fileName), db.exportImage());
+        file = storage->openCompetition(fileName);
+        ctx = std::make_unique<AppContext>(AppContext{*storage, *registry, host,
+                                                      [](const QString&, ToastKind, std::optional<ToastAction>) {}});
+    }
+};
+
+Setup& setup()
+{
+    static Setup s;
+    return s;
+}
+
+std::unique_ptr<CompetitionDashboard> makeDashboard()
+{
+    auto dashboard = std::make_unique<CompetitionDashboard>(*setup().ctx, *setup().file,
+                                                            CompetitionDashboard::Callbacks{});
+    dashboard->resize(1360, 760);
+    return dashboard;
+}
+
+void BM_OverviewBuiltAndShown(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto dashboard = makeDashboard();
+        dashboard->show();
+        QCoreApplication::processEvents();
+        dashboard->repaint();
+        state.PauseTiming();
+        dashboard.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OverviewBuiltAndShown)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TitleKeystroke(benchmark::State& state)
+{
+    auto dashboard = makeDashboard();
+    dashboard->show();
+    dashboard->showTab(CompetitionDashboard::Tab::Info);
+    QCoreApplication::processEvents();
+    auto* title = dashboard->findChild<QLineEdit*>(QStringLiteral("titleEdit"));
+    if (!title) {
+        state.SkipWithError("no title field");
+        return;
+    }
+    title->setFocus();
+    for (auto _ : state) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("а"));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("а"));
+        QCoreApplication::sendEvent(title, &press);
+        QCoreApplication::sendEvent(title, &release);
+        QCoreApplication::processEvents();
+        dashboard->repaint();
+        if (title->text().size() > 120) {
+            state.PauseTiming();
+            title->clear();
+            QCoreApplication::processEvents();
+            state.ResumeTiming();
+        }
+    }
+}
+BENCHMARK(BM_TitleKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr CompetitionDashboard::Tab kRound[] = {
+    CompetitionDashboard::Tab::Info, CompetitionDashboard::Tab::Categories, CompetitionDashboard::Tab::Judges,
+    CompetitionDashboard::Tab::Overview};
+
+void BM_SwitchTabs(benchmark::State& state)
+{
+    auto dashboard = makeDashboard();
+    dashboard->show();
+    for (const auto tab : kRound)
+        dashboard->showTab(tab);
+    QCoreApplication::processEvents();
+    std::int64_t switches = 0;
+    for (auto _ : state) {
+        for (const auto tab : kRound) {
+            dashboard->showTab(tab);
+            QCoreApplication::processEvents();
+            dashboard->repaint();
+            ++switches;
+        }
+    }
+    state.SetItemsProcessed(switches);
+    state.counters["ms_per_switch"] = benchmark::Counter(static_cast<double>(switches) / 1000.0,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SwitchTabs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FirstVisitOfEveryTab(benchmark::State& state)
+{
+    std::int64_t switches = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto dashboard = makeDashboard();
+        dashboard->show();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        for (const auto tab : kRound) {
+            dashboard->showTab(tab);
+            QCoreApplication::processEvents();
+            dashboard->repaint();
+            ++switches;
+        }
+        state.PauseTiming();
+        dashboard.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["ms_per_switch"] = benchmark::Counter(static_cast<double>(switches) / 1000.0,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FirstVisitOfEveryTab)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OverviewData(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readDashboardOverview(setup().file->db()).issues.size());
+}
+BENCHMARK(BM_OverviewData)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    applyTheme(app, Theme::Light);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    setup().file->close();
+    benchmark::Shutdown();
+    return 0;
+}
