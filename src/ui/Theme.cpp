@@ -107,6 +107,8 @@ QComboBox QAbstractItemView { background: @surface@; color: @text@; border: 1px 
     selection-background-color: @hover@; selection-color: @text@; outline: 0; }
 
 QCheckBox, QRadioButton { spacing: 8px; background: transparent; }
+QCheckBox:disabled, QRadioButton:disabled { color: @muted@; }
+QCheckBox[plyxRole="success"], QCheckBox[plyxRole="success"]:disabled { color: @success@; }
 
 QPushButton {
     background: @surface@; color: @text@;

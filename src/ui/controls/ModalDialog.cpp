@@ -178,6 +178,10 @@ void ModalDialog::setOpen(bool open)
             m_watchedWindow->removeEventFilter(this);
         m_watchedWindow = nullptr;
         dropContent();
+        // Not every window system hands activation back by itself; without
+        // it the keyboard would stay with the hidden dialog.
+        if (host && host->isVisible())
+            host->activateWindow();
     }
 }
 

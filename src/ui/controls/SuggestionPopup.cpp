@@ -48,7 +48,7 @@ public:
             painter->fillRect(QRect(r.left(), r.top(), 3, r.height()), p.primary);
         }
         QFont font = option.font;
-        if (create)
+        if (create || index.data(SuggestionPopup::kStrongRole).toBool())
             font.setWeight(QFont::DemiBold);
         painter->setFont(font);
         const QFontMetrics fm(font);
@@ -136,6 +136,7 @@ void SuggestionPopup::setItems(const QList<SuggestionItem>& items)
         row->setText(items[i].text);
         row->setData(kDetailRole, items[i].detail);
         row->setData(kCreateRole, items[i].create);
+        row->setData(kStrongRole, items[i].strong);
         row->setToolTip(items[i].detail.isEmpty() ? QString() : items[i].text + QStringLiteral(" — ") + items[i].detail);
     }
     setHighlight(std::clamp(keep, 0, std::max(0, static_cast<int>(count()) - 1)));

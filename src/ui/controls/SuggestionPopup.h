@@ -16,6 +16,7 @@ struct SuggestionItem {
     QString text;
     QString detail;
     bool create = false;
+    bool strong = false; // the text in bold, as a record's name
 
     SuggestionItem() = default;
     SuggestionItem(QString itemText, QString itemDetail = {}, bool isCreate = false) // NOLINT: from text
@@ -73,6 +74,7 @@ public:
     // The item data role marking the create entry (bool).
     static constexpr int kCreateRole = Qt::UserRole + 1;
     static constexpr int kDetailRole = Qt::UserRole + 2;
+    static constexpr int kStrongRole = Qt::UserRole + 3;
 
 signals:
     void entryPressed(int index);
