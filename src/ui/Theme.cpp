@@ -98,9 +98,10 @@ QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox, QDateEdit {
     selection-background-color: @primary@; selection-color: @onPrimary@;
 }
 QLineEdit { min-height: 22px; }
-QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus { border-color: @primary@; }
+QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QSpinBox:focus, QDateEdit:focus { border-color: @primary@; }
 QLineEdit:disabled, QPlainTextEdit:disabled { background: @page@; color: @muted@; }
-QLineEdit[invalid="true"], QLineEdit[invalid="true"]:focus { border-color: @danger@; }
+QLineEdit[invalid="true"], QLineEdit[invalid="true"]:focus,
+QDateEdit[invalid="true"], QDateEdit[invalid="true"]:focus { border-color: @danger@; }
 QLineEdit[plyxRole="commitNumber"] { font-weight: 700; padding: 5px 4px; }
 /* QComboBox itself has no box rules: ThemeStyle draws it like the fields. */
 QComboBox QAbstractItemView { background: @surface@; color: @text@; border: 1px solid @border@;
