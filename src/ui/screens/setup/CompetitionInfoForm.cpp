@@ -402,10 +402,10 @@ QLineEdit* CompetitionInfoForm::addTextField(const QString& caption, const QStri
 
 QComboBox* CompetitionInfoForm::addComboField(const QString& caption, const QString& name,
                                               const std::vector<std::pair<QString, QString>>& items,
-                                              std::optional<QString> CompetitionChanges::*target)
+                                              std::optional<QString> CompetitionChanges::*target, bool wide)
 {
     QComboBox* combo = makeCombo(name, items);
-    addField(new FormField(caption, combo));
+    addField(new FormField(caption, combo, {}, wide));
     connect(combo, &QComboBox::currentIndexChanged, this, [this, combo, target](int index) {
         if (index < 0)
             return;
@@ -494,7 +494,11 @@ void CompetitionInfoForm::buildLayout()
     for (const TerritoryMode& mode : territoryModes())
         modes.emplace_back(mode.id, mode.label);
     m_territoryCombo = addComboField(u"Показывать территорию"_s, u"territoryCombo"_s, modes,
-                                     &CompetitionChanges::territoryDisplay);
+                                     &CompetitionChanges::territoryDisplay, true);
+    // Alone on its row between two wide fields: the row is its to use, so
+    // the longest mode ("Автоматически по уровню соревнований") reads whole.
+    m_territoryCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_territoryCombo->setMaximumWidth(m_territoryCombo->sizeHint().width());
 
     addTextField(u"Организатор"_s, u"organizerEdit"_s, true, &CompetitionInfo::organizer,
                  &CompetitionChanges::organizer);

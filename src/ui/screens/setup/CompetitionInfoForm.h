@@ -134,7 +134,7 @@ private:
                             std::optional<QString> CompetitionChanges::*target);
     QComboBox* addComboField(const QString& caption, const QString& name,
                              const std::vector<std::pair<QString, QString>>& items,
-                             std::optional<QString> CompetitionChanges::*target);
+                             std::optional<QString> CompetitionChanges::*target, bool wide = false);
     QPlainTextEdit* addMultiLineField(const QString& caption, const QString& name, int lines,
                                       QString CompetitionInfo::*source,
                                       std::optional<QString> CompetitionChanges::*target);
