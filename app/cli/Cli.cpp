@@ -6,9 +6,15 @@
 #include "core/combined.h"
 #include "core/demo.h"
 #include "core/entities.h"
+#include "core/findings.h"
+#include "core/lineups.h"
 #include "core/parallel/parallel.h"
+#include "core/publication.h"
 #include "core/results.h"
+#include "core/startlists.h"
+#include "core/startorder.h"
 #include "core/text.h"
+#include "core/times.h"
 #include "core/vocabulary.h"
 #include "data/CompetitionSchema.h"
 #include "data/db/Database.h"
@@ -21,6 +27,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -35,6 +42,7 @@ using cli::OpenedFile;
 using cli::UsageError;
 using cli::findCategoryByText;
 using cli::openCompetition;
+using cli::readFile;
 using cli::required;
 using cli::writeFile;
 
@@ -50,8 +58,19 @@ const QString kUsage = u"Использование:\n"
                        "                       --kind start|result --format pdf|xlsx --out ПУТЬ [--tables]\n"
                        "  plyxora-cli report ФАЙЛ --out ПУТЬ.pdf\n"
                        "  plyxora-cli certificates ФАЙЛ --out ПУТЬ.docx\n"
+                       "  plyxora-cli startorder ФАЙЛ --discipline ДИСЦИПЛИНА --category ЗАЧЁТ\n"
+                       "                         [--mode draw|rating|copy|manual] [--direction direct|reverse]\n"
+                       "                         [--source ДИСЦИПЛИНА] [--first ЧЧ:ММ[:СС]] [--interval МИНУТ]\n"
+                       "                         [--mass-start] [--seed N]\n"
+                       "  plyxora-cli warnings ФАЙЛ --discipline ДИСЦИПЛИНА\n"
+                       "  plyxora-cli lineups ФАЙЛ --discipline ДИСЦИПЛИНА --category ЗАЧЁТ\n"
+                       "  plyxora-cli checks ФАЙЛ\n"
+                       "  plyxora-cli snapshot ФАЙЛ --discipline ДИСЦИПЛИНА --category ЗАЧЁТ [--diff ПРЕЖНИЙ.json]\n"
                        "ЗАЧЁТ — номер зачёта в файле или его название (например, «R4 мужчины»);\n"
-                       "ДИСЦИПЛИНА — sprint, parallel, slalom или long; протоколу результатов также combined.\n"
+                       "ДИСЦИПЛИНА — sprint, parallel, slalom или long; протоколу результатов, составам и снимку\n"
+                       "протокола также combined; порядку старта — только sprint, slalom или long;\n"
+                       "--mass-start — только для long.\n"
+                       "Команды startorder, warnings, lineups, checks и snapshot только читают файл.\n"
                        "Стартовые протоколы пишутся только в PDF; --tables добавляет таблицы посева и заездов\n"
                        "параллельного спринта."_s;
 
@@ -60,7 +79,7 @@ const QString kUsage = u"Использование:\n"
 // Options that take no value.
 const QSet<QString>& flagOptions()
 {
-    static const QSet<QString> flags{u"--results"_s, u"--all"_s, u"--tables"_s};
+    static const QSet<QString> flags{u"--results"_s, u"--all"_s, u"--tables"_s, u"--mass-start"_s};
     return flags;
 }
 
@@ -77,6 +96,13 @@ const std::map<QString, QStringList>& commandOptions()
          {u"--discipline"_s, u"--category"_s, u"--all"_s, u"--kind"_s, u"--format"_s, u"--out"_s, u"--tables"_s}},
         {u"report"_s, {u"--out"_s}},
         {u"certificates"_s, {u"--out"_s}},
+        {u"startorder"_s,
+         {u"--discipline"_s, u"--category"_s, u"--mode"_s, u"--direction"_s, u"--source"_s, u"--first"_s,
+          u"--interval"_s, u"--mass-start"_s, u"--seed"_s}},
+        {u"warnings"_s, {u"--discipline"_s}},
+        {u"lineups"_s, {u"--discipline"_s, u"--category"_s}},
+        {u"checks"_s, {}},
+        {u"snapshot"_s, {u"--discipline"_s, u"--category"_s, u"--diff"_s}},
     };
     return options;
 }
@@ -129,6 +155,36 @@ std::optional<qint64> wholeNumber(const CommandLine& line, const QString& option
                              .arg(high)
                              .arg(found->second));
     return value;
+}
+
+// The value of an option that must be one of `allowed`; none when not given.
+std::optional<QString> choice(const CommandLine& line, const QString& option, const QStringList& allowed)
+{
+    const auto found = line.values.find(option);
+    if (found == line.values.end())
+        return std::nullopt;
+    if (!allowed.contains(found->second))
+        throw UsageError(u"Параметру %1 нужно одно из значений %2, указано «%3»"_s.arg(
+            option, allowed.join(u", "_s), found->second));
+    return found->second;
+}
+
+QString disciplineArgument(const CommandLine& line, const QStringList& allowed)
+{
+    const QString& discipline = required(line, u"--discipline"_s);
+    if (!allowed.contains(discipline))
+        throw UsageError(u"Неизвестная дисциплина «%1»: нужна одна из %2"_s.arg(discipline, allowed.join(u", "_s)));
+    return discipline;
+}
+
+// The category named on the command line; Error when it does not run the discipline.
+Category categoryRunning(const Database& db, const QString& categoryText, const QString& discipline)
+{
+    const Category category = findCategoryByText(db, categoryText);
+    if (!category.disciplines.contains(discipline))
+        throw Error(u"В зачёте «%1» нет дисциплины «%2»"_s.arg(categoryLabel(category.key()),
+                                                               disciplineLabel(discipline)));
+    return category;
 }
 
 // ---- JSON ----------------------------------------------------------------------------------------
@@ -227,18 +283,12 @@ int infoCommand(const CommandLine& line, QTextStream& out)
 
 int resultsCommand(const CommandLine& line, QTextStream& out)
 {
-    const QString& discipline = required(line, u"--discipline"_s);
-    if (!disciplineRunOrder().contains(discipline))
-        throw UsageError(u"Неизвестная дисциплина «%1»: нужна одна из %2"_s.arg(discipline,
-                                                                                 disciplineRunOrder().join(u", "_s)));
+    const QString discipline = disciplineArgument(line, disciplineRunOrder());
     const QString& categoryText = required(line, u"--category"_s);
     const std::optional<qint64> attempt = wholeNumber(line, u"--attempt"_s, 1, 1000);
 
     const OpenedFile file = openCompetition(line.file);
-    const Category category = findCategoryByText(*file.db, categoryText);
-    if (!category.disciplines.contains(discipline))
-        throw Error(u"В зачёте «%1» нет дисциплины «%2»"_s.arg(categoryLabel(category.key()),
-                                                               disciplineLabel(discipline)));
+    const Category category = categoryRunning(*file.db, categoryText, discipline);
     Json rows = Json::array();
     for (const ResultRow& row : disciplineResults(*file.db, discipline, category.id,
                                                   attempt ? std::optional<int>(int(*attempt)) : std::nullopt))
@@ -322,6 +372,176 @@ int bracketCommand(const CommandLine& line, QTextStream& out)
     return kCliOk;
 }
 
+// The rule commands below work on the in-memory copy of the file; whatever
+// they compute there is never written back.
+
+int startOrderCommand(const CommandLine& line, QTextStream& out)
+{
+    // The parallel sprint's order is its seeding, made on its own screen.
+    const QString discipline = disciplineArgument(line, {u"sprint"_s, u"slalom"_s, u"long"_s});
+    const QString& categoryText = required(line, u"--category"_s);
+    const std::optional<QString> mode = choice(line, u"--mode"_s, allowedStartModes(discipline));
+    const std::optional<QString> direction =
+        choice(line, u"--direction"_s, {RatingDirectionId::direct, RatingDirectionId::reverse});
+    const std::optional<QString> source = choice(line, u"--source"_s, disciplineRunOrder());
+    const std::optional<qint64> interval = wholeNumber(line, u"--interval"_s, 0, 24 * 60);
+    // Only the long race starts all at once; the screens offer it nowhere else.
+    if (line.flag(u"--mass-start"_s) && discipline != u"long"_s)
+        throw UsageError(u"Параметр --mass-start есть только у длинной гонки (long)"_s);
+    std::optional<std::uint64_t> seed;
+    if (const auto found = line.values.find(u"--seed"_s); found != line.values.end()) {
+        bool ok = false;
+        seed = found->second.toULongLong(&ok);
+        if (!ok)
+            throw UsageError(u"Параметру --seed нужно целое число от 0 до %1, указано «%2»"_s.arg(
+                QString::number(UINT64_MAX), found->second));
+    }
+
+    const OpenedFile file = openCompetition(line.file);
+    Database& db = *file.db;
+    const Category category = categoryRunning(db, categoryText, discipline);
+
+    StartOrderSettings settings = startOrderSettingsOrDefaults(db, discipline, category.id);
+    if (mode)
+        settings.mode = *mode;
+    if (direction)
+        settings.direction = *direction;
+    if (source)
+        settings.sourceDiscipline = *source;
+    if (line.has(u"--first"_s))
+        settings.firstStart = line.values.at(u"--first"_s); // checked by the generation itself
+    if (interval)
+        settings.intervalMinutes = int(*interval);
+    if (line.flag(u"--mass-start"_s))
+        settings.massStart = true;
+
+    const UniformRandom random = seed ? cli::splitMix64Random(*seed) : systemRandom();
+    if (const std::optional<QString> refusal = generateStartOrder(db, discipline, category.id, settings, random))
+        throw Error(*refusal);
+
+    std::map<CrewId, std::optional<int>> numbers;
+    for (const Crew& crew : listCrews(db, category.id))
+        numbers[crew.id] = crew.startNumber;
+    Json rows = Json::array();
+    for (const StartListEntry& entry : loadStartList(db, discipline, category.id)) {
+        Json item;
+        item["crewId"] = entry.crewId;
+        item["startNumber"] = orNull(numbers[entry.crewId]);
+        item["position"] = entry.position;
+        item["startTime"] = textOrNull(entry.startTime);
+        if (discipline == u"slalom"_s)
+            item["startTime2"] = textOrNull(entry.startTime2.value_or(QString()));
+        rows.push_back(item);
+    }
+    print(out, rows);
+    return kCliOk;
+}
+
+Json textList(const QStringList& texts)
+{
+    Json list = Json::array();
+    for (const QString& text : texts)
+        list.push_back(utf8(text));
+    return list;
+}
+
+int warningsCommand(const CommandLine& line, QTextStream& out)
+{
+    const QString discipline = disciplineArgument(line, disciplineRunOrder());
+    const OpenedFile file = openCompetition(line.file);
+    const StartWindows found = startWindows(*file.db, discipline);
+
+    Json json;
+    json["windows"] = Json::array();
+    for (const StartWindow& window : found.windows) {
+        Json item;
+        item["categoryId"] = window.categoryId;
+        item["label"] = utf8(window.label);
+        item["from"] = utf8(window.from);
+        item["to"] = utf8(window.to);
+        item["date"] = textOrNull(window.date);
+        json["windows"].push_back(item);
+    }
+    json["overlaps"] = textList(overlappingWindows(found.windows));
+    json["closeStarts"] = textList(closeAthleteStarts(found.athleteStarts));
+    print(out, json);
+    return kCliOk;
+}
+
+int lineupsCommand(const CommandLine& line, QTextStream& out)
+{
+    const QString discipline = disciplineArgument(line, disciplineIds());
+    const QString& categoryText = required(line, u"--category"_s);
+    const OpenedFile file = openCompetition(line.file);
+    const Database& db = *file.db;
+    const Category category = categoryRunning(db, categoryText, discipline);
+    const std::vector<LineupChange> changes = loadLineupChanges(db, discipline);
+
+    Json rows = Json::array();
+    for (const Crew& crew : listCrews(db, category.id)) {
+        Json item;
+        item["crewId"] = crew.id;
+        item["startNumber"] = orNull(crew.startNumber);
+        item["lineup"] = textList(disciplineLineup(db, crew.id, discipline));
+        item["roster"] = utf8(disciplineRoster(db, crew, discipline));
+        item["note"] = textOrNull(substitutionNote(db, crew, discipline));
+        item["changes"] = Json::array();
+        for (const LineupChange& change : changes) {
+            if (change.crewId != crew.id)
+                continue;
+            Json entry;
+            entry["outId"] = utf8(change.outId);
+            entry["inId"] = utf8(change.inId);
+            entry["at"] = utf8(change.at);
+            entry["reason"] = textOrNull(change.reason);
+            entry["approvedBy"] = textOrNull(change.approvedBy);
+            item["changes"].push_back(entry);
+        }
+        rows.push_back(item);
+    }
+    print(out, rows);
+    return kCliOk;
+}
+
+int checksCommand(const CommandLine& line, QTextStream& out)
+{
+    const OpenedFile file = openCompetition(line.file);
+    Json rows = Json::array();
+    for (const Finding& finding : competitionFindings(*file.db)) {
+        Json item;
+        item["severity"] = finding.issue.level == IssueLevel::Error ? "error" : "warning";
+        item["message"] = utf8(finding.issue.message);
+        if (finding.categoryId)
+            item["categoryId"] = *finding.categoryId;
+        if (finding.crewId)
+            item["crewId"] = *finding.crewId;
+        rows.push_back(item);
+    }
+    print(out, rows);
+    return kCliOk;
+}
+
+int snapshotCommand(const CommandLine& line, QTextStream& out)
+{
+    const QString discipline = disciplineArgument(line, disciplineIds());
+    const QString& categoryText = required(line, u"--category"_s);
+    const OpenedFile file = openCompetition(line.file);
+    const Category category = categoryRunning(*file.db, categoryText, discipline);
+    const std::vector<SnapshotRow> current = buildSnapshotRows(*file.db, discipline, category.id);
+
+    if (!line.has(u"--diff"_s)) {
+        out << snapshotPayload(current) << '\n';
+        return kCliOk;
+    }
+    const std::vector<SnapshotRow> previous =
+        parseSnapshotPayload(QString::fromUtf8(readFile(line.values.at(u"--diff"_s))));
+    Json messages = Json::array();
+    for (const SnapshotChange& change : diffSnapshots(previous, current))
+        messages.push_back(utf8(describeSnapshotChange(change, previous, current)));
+    print(out, messages);
+    return kCliOk;
+}
+
 } // namespace
 
 int runCli(const QStringList& args, QTextStream& out, QTextStream& err)
@@ -342,7 +562,17 @@ int runCli(const QStringList& args, QTextStream& out, QTextStream& err)
             return cli::protocolCommand(line, out);
         if (line.command == u"report"_s)
             return cli::reportCommand(line, out, err);
-        return cli::certificatesCommand(line, out, err);
+        if (line.command == u"certificates"_s)
+            return cli::certificatesCommand(line, out, err);
+        if (line.command == u"startorder"_s)
+            return startOrderCommand(line, out);
+        if (line.command == u"warnings"_s)
+            return warningsCommand(line, out);
+        if (line.command == u"lineups"_s)
+            return lineupsCommand(line, out);
+        if (line.command == u"checks"_s)
+            return checksCommand(line, out);
+        return snapshotCommand(line, out);
     } catch (const UsageError& error) {
         err << error.message() << '\n' << kUsage << '\n';
         return kCliBadUsage;

@@ -2,9 +2,12 @@
 
 // The command-line tool over competition files: writes demo competitions,
 // prints what the program computes from a file (its summary, the result rows
-// of a discipline, the combined standing, the parallel-sprint bracket) as
-// JSON, and writes the file's printed documents (protocols, the chief judge's
-// report, the judges' certificates), for scripts, checks and measurements.
+// of a discipline, the combined standing, the parallel-sprint bracket, the
+// start list a generation would build, the clash warnings across categories,
+// the line-ups, the entry check findings, the payload a publication would
+// store) as JSON, and writes the file's printed documents (protocols, the
+// chief judge's report, the judges' certificates), for scripts, checks and
+// measurements. Each query calls the same functions as the screens.
 //
 // A competition file named on the command line is read as it is: it is opened
 // read-only (only "demo" writes one), an older file is brought to the current

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <memory>
+
 namespace plyx::cli {
 
 using namespace Qt::StringLiterals;
@@ -21,14 +23,19 @@ const QString& required(const CommandLine& line, const QString& option)
     return found->second;
 }
 
-OpenedFile openCompetition(const QString& path)
+QByteArray readFile(const QString& path)
 {
     QFile file(path);
     if (!file.exists())
         throw Error(u"Файл не найден: %1"_s.arg(path));
     if (!file.open(QIODevice::ReadOnly))
         throw Error(u"Не удалось открыть файл %1: %2"_s.arg(path, file.errorString()));
-    OpenedFile opened{std::make_unique<Database>(file.readAll()), 0};
+    return file.readAll();
+}
+
+OpenedFile openCompetition(const QString& path)
+{
+    OpenedFile opened{std::make_unique<Database>(readFile(path)), 0};
     opened.storedVersion = formatVersion(*opened.db);
     // An empty database would otherwise be taken for a new file and set up.
     if (opened.storedVersion == 0 && !hasTables(*opened.db))
@@ -57,6 +64,19 @@ Category findCategoryByText(const Database& db, const QString& text)
             return category;
     }
     throw Error(u"Зачёт «%1» не найден"_s.arg(text));
+}
+
+UniformRandom splitMix64Random(std::uint64_t seed)
+{
+    auto state = std::make_shared<std::uint64_t>(seed);
+    return [state] {
+        *state += 0x9E3779B97F4A7C15ULL;
+        std::uint64_t z = *state;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        z ^= z >> 31;
+        return static_cast<double>(z >> 11) * 0x1.0p-53;
+    };
 }
 
 } // namespace plyx::cli

@@ -1,15 +1,18 @@
 #pragma once
 
 // What the commands of plyxora-cli share: the parsed command line, the error
-// of a wrong command line, and reading and writing the files it names.
+// of a wrong command line, reading and writing the files it names, and the
+// seeded random source of the draw.
 
 #include "core/entities.h"
+#include "core/startorder.h"
 #include "host/Error.h"
 
 #include <QByteArray>
 #include <QSet>
 #include <QString>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 
@@ -38,6 +41,9 @@ struct CommandLine {
 // The value of the option; UsageError when it was not given.
 const QString& required(const CommandLine& line, const QString& option);
 
+// The whole file; Error naming the path when it is missing or unreadable.
+QByteArray readFile(const QString& path);
+
 // The file brought to the current format in memory; the file itself is only read.
 struct OpenedFile {
     std::unique_ptr<Database> db;
@@ -54,6 +60,12 @@ void writeFile(const QString& path, const QByteArray& bytes);
 
 // By row id or by label (compared as search keys); Error when none matches.
 Category findCategoryByText(const Database& db, const QString& text);
+
+// Uniform numbers in [0, 1) from splitmix64 seeded with `seed`, so that a
+// script can replay a draw: each number advances the state by
+// 0x9E3779B97F4A7C15, mixes it, and keeps its top 53 bits as the fraction.
+// The program itself draws from systemRandom().
+UniformRandom splitMix64Random(std::uint64_t seed);
 
 } // namespace cli
 } // namespace plyx

@@ -1,6 +1,7 @@
 #include "core/checks.h"
 
 #include "core/dates.h"
+#include "core/findings.h"
 #include "core/text.h"
 
 #include <QDate>
@@ -286,33 +287,9 @@ std::vector<Issue> checkAllCrews(const std::vector<Category>& categories,
                                  const std::map<CategoryId, std::vector<CrewEntry>>& entries,
                                  const QString& startDate)
 {
-    const auto entriesOf = [&](CategoryId id) -> const std::vector<CrewEntry>& {
-        static const std::vector<CrewEntry> none;
-        const auto it = entries.find(id);
-        return it == entries.end() ? none : it->second;
-    };
-
     std::vector<Issue> issues;
-    for (const Category& category : categories) {
-        const CategoryKey key = category.key();
-        std::vector<CrewEntry> comparison;
-        for (const Category& other : categories) {
-            if (!sameClassAndAge(key, other.key()))
-                continue;
-            const QString otherLabel = categoryLabel(other.key());
-            for (CrewEntry entry : entriesOf(other.id)) {
-                entry.category = otherLabel;
-                comparison.push_back(std::move(entry));
-            }
-        }
-        const QString label = categoryLabel(key);
-        for (const CrewEntry& entry : entriesOf(category.id)) {
-            for (Issue issue : checkCrew(key, entry, comparison, startDate)) {
-                issue.message = QStringLiteral("%1, %2: %3").arg(label, entry.label, issue.message);
-                issues.push_back(std::move(issue));
-            }
-        }
-    }
+    for (Finding& finding : crewFindings(categories, entries, startDate))
+        issues.push_back(std::move(finding.issue));
     return issues;
 }
 

@@ -1,14 +1,12 @@
 #include "ui/screens/setup/DashboardData.h"
 
 #include "core/dates.h"
+#include "core/findings.h"
 #include "core/publication.h"
-#include "core/startlists.h"
 #include "core/vocabulary.h"
 #include "data/db/Database.h"
 
 #include <QStringList>
-
-#include <map>
 
 namespace plyx::ui {
 
@@ -70,62 +68,17 @@ QString progressPillText(const QString& progress)
     return progress == QStringLiteral("Предварительный протокол") ? QStringLiteral("Предварит.") : progress;
 }
 
-namespace {
-
-std::vector<Issue> issuesFor(const Database& db, const CompetitionInfo& info, const std::vector<Category>& categories,
-                             const std::map<CategoryId, std::vector<Crew>>& crews)
-{
-    std::vector<Issue> issues;
-    const QString dateError = dateOrderError(info.dateStart, info.dateEnd);
-    if (!dateError.isEmpty())
-        issues.push_back(Issue{IssueLevel::Error, dateError, std::nullopt, std::nullopt});
-
-    std::map<CategoryId, std::vector<CrewEntry>> entries;
-    for (const Category& category : categories) {
-        std::vector<CrewEntry>& list = entries[category.id];
-        for (const Crew& crew : crews.at(category.id))
-            list.push_back(crewEntry(crew));
-    }
-    for (Issue& issue : checkAllCrews(categories, entries, info.dateStart))
-        issues.push_back(std::move(issue));
-
-    std::map<CategoryId, QString> labels;
-    for (const Category& category : categories)
-        labels[category.id] = categoryLabel(category.key());
-    for (const StartDateIssue& found : startDateIssues(db)) {
-        const auto label = labels.find(found.categoryId);
-        issues.push_back(Issue{IssueLevel::Warning,
-                               QStringLiteral("%1, %2: %3")
-                                   .arg(disciplineLabel(found.discipline),
-                                        label == labels.end() ? QString() : label->second, found.message),
-                               std::nullopt, std::nullopt});
-    }
-
-    for (Issue& issue : checkCompetition(info.status, categorySummaries(db), panelSummary(db), territoryGaps(db)))
-        issues.push_back(std::move(issue));
-    return issues;
-}
-
-std::map<CategoryId, std::vector<Crew>> crewsByCategory(const Database& db, const std::vector<Category>& categories)
-{
-    std::map<CategoryId, std::vector<Crew>> crews;
-    for (const Category& category : categories)
-        crews[category.id] = listCrews(db, category.id);
-    return crews;
-}
-
-} // namespace
-
 std::vector<Issue> dashboardIssues(const Database& db)
 {
-    const std::vector<Category> categories = listCategories(db);
-    return issuesFor(db, readCompetition(db), categories, crewsByCategory(db, categories));
+    std::vector<Issue> issues;
+    for (Finding& finding : competitionFindings(db))
+        issues.push_back(std::move(finding.issue));
+    return issues;
 }
 
 DashboardOverviewData readDashboardOverview(const Database& db)
 {
     DashboardOverviewData data;
-    const CompetitionInfo info = readCompetition(db);
     const std::vector<Category> categories = listCategories(db);
     for (const Discipline& discipline : disciplines()) {
         DisciplineOverview overview{discipline.id, discipline.label, {}};
@@ -137,11 +90,10 @@ DashboardOverviewData readDashboardOverview(const Database& db)
         }
         data.disciplines.push_back(std::move(overview));
     }
-    const auto crews = crewsByCategory(db, categories);
-    for (const auto& [id, list] : crews)
-        data.crews += static_cast<int>(list.size());
+    for (const Category& category : categories)
+        data.crews += crewCount(db, category.id);
     data.judges = static_cast<int>(listPanel(db).size());
-    data.issues = issuesFor(db, info, categories, crews);
+    data.issues = dashboardIssues(db);
     return data;
 }
 
