@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QEvent>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -66,6 +67,7 @@ void RefreshScheduler::requestRefresh()
 void RefreshScheduler::refreshNow()
 {
     m_pending = false;
+    m_stale = false;
     if (m_running) {
         requestRefresh();
         return;
@@ -88,10 +90,33 @@ void RefreshScheduler::refreshNow()
     emit refreshed();
 }
 
+void RefreshScheduler::setDeferWhileHidden(bool defer)
+{
+    m_deferWhileHidden = defer;
+    if (defer && m_scope)
+        m_scope->installEventFilter(this);
+    else if (m_scope)
+        m_scope->removeEventFilter(this);
+}
+
+bool RefreshScheduler::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_scope && event->type() == QEvent::Show && m_stale) {
+        m_stale = false;
+        refreshNow();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void RefreshScheduler::run()
 {
     if (!m_pending)
         return; // refreshNow() ran in between
+    if (m_deferWhileHidden && m_scope && !m_scope->isVisible() && m_scope->window()->isVisible()) {
+        m_pending = false;
+        m_stale = true;
+        return;
+    }
     refreshNow();
 }
 

@@ -72,6 +72,15 @@ public:
     void refreshNow();
     bool isPending() const { return m_pending; }
 
+    // For a costly screen that sits in a background tab: while its window is
+    // shown but the owner is not, a requested refresh waits and runs once
+    // when the owner is shown again. A screen whose window is not shown at
+    // all still refreshes as usual.
+    void setDeferWhileHidden(bool defer);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     // After each refresh, successful or not.
     void refreshed();
@@ -85,6 +94,8 @@ private:
     QPointer<QWidget> m_scope;
     bool m_pending = false;
     bool m_running = false;
+    bool m_deferWhileHidden = false;
+    bool m_stale = false; // a refresh waits for the owner to be shown
 };
 
 // Guards the keyboard across an update: remembers the focused widget inside

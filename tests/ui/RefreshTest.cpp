@@ -152,6 +152,43 @@ TEST(RefreshSchedulerTest, NothingRunsAfterTheOwnerIsGone)
     EXPECT_EQ(refreshes, 0);
 }
 
+TEST(RefreshSchedulerTest, AScreenInABackgroundTabRefreshesOnceWhenShownAgain)
+{
+    const auto owned = makeDatabase();
+    Database& db = *owned;
+    HostWindow host;
+    auto* background = host.add(new QLabel);
+    int refreshes = 0;
+    auto* scheduler = new RefreshScheduler(background, [&] { ++refreshes; });
+    scheduler->setDeferWhileHidden(true);
+    scheduler->watch(db);
+
+    // Not shown at all (a screen built before its window): refreshes as usual.
+    insertCrews(db, 1);
+    runQueued();
+    EXPECT_EQ(refreshes, 1);
+
+    ASSERT_TRUE(host.show());
+    background->hide();
+    insertCrews(db, 3);
+    runQueued();
+    insertCrews(db, 3);
+    runQueued();
+    EXPECT_EQ(refreshes, 1) << "a hidden tab in a shown window waits";
+
+    background->show();
+    EXPECT_EQ(refreshes, 2) << "shown again: one refresh before it paints";
+    runQueued();
+    EXPECT_EQ(refreshes, 2);
+
+    insertCrews(db, 1);
+    runQueued();
+    EXPECT_EQ(refreshes, 3) << "visible: refreshes as usual";
+    background->hide();
+    background->show();
+    EXPECT_EQ(refreshes, 3) << "nothing changed while hidden";
+}
+
 TEST(RefreshSchedulerTest, AFailingRefreshGoesToTheErrorHandler)
 {
     QObject owner;

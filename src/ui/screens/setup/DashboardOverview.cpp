@@ -198,6 +198,8 @@ DashboardOverview::DashboardOverview(AppContext& ctx, CompetitionFile& file, Cal
         m_ctx.error(QStringLiteral("Не удалось прочитать соревнование: %1").arg(errorText(error)));
     });
     m_refresh.watch(m_file);
+    // Its checks read every crew: typing in another tab must not pay for them.
+    m_refresh.setDeferWhileHidden(true);
     refresh();
 }
 
