@@ -17,8 +17,6 @@ namespace {
 QString titleOf(const Screen& screen)
 {
     switch (screen.name) {
-    case ScreenName::Registry:
-        return QStringLiteral("Справочник");
     case ScreenName::Wizard:
         return QStringLiteral("Новое соревнование");
     case ScreenName::Dashboard:

@@ -2,6 +2,7 @@
 
 #include "ui/app/Placeholders.h"
 #include "ui/screens/CompetitionsListScreen.h"
+#include "ui/screens/registry/RegistryScreen.h"
 #include "ui/screens/setup/CompetitionDashboard.h"
 #include "ui/screens/setup/NewCompetitionWizard.h"
 
@@ -13,6 +14,8 @@ QWidget* buildScreen(const Screen& screen, AppContext& ctx, const Navigation& na
     case ScreenName::List:
         return new CompetitionsListScreen(ctx, CompetitionsListScreen::Callbacks{nav.competitionOpened, nav.registryRequested},
                                           parent);
+    case ScreenName::Registry:
+        return new RegistryScreen(ctx, parent);
     case ScreenName::Wizard:
         return new NewCompetitionWizard(ctx, *screen.file, nav.wizardFinished, parent);
     case ScreenName::Dashboard:

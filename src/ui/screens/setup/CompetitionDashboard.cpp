@@ -5,6 +5,7 @@
 #include "data/DatabaseFile.h"
 #include "data/db/FileIdentity.h"
 #include "ui/app/AppContext.h"
+#include "ui/screens/crews/CrewsEditor.h"
 #include "ui/screens/setup/CategoriesEditor.h"
 #include "ui/screens/setup/CompetitionInfoForm.h"
 #include "ui/screens/setup/DashboardData.h"
@@ -89,18 +90,6 @@ QWidget* setupCard(QWidget* screen, QWidget* parent)
     screen->setParent(card);
     column->addWidget(screen);
     return card;
-}
-
-QWidget* crewsPlaceholder(QWidget* parent)
-{
-    auto* page = new QWidget(parent);
-    page->setObjectName(QStringLiteral("crewsPlaceholder"));
-    auto* column = new QVBoxLayout(page);
-    auto* label = new QLabel(QStringLiteral("Ввод команд и экипажей появится в следующей версии."), page);
-    label->setProperty("plyxRole", QStringLiteral("muted"));
-    label->setWordWrap(true);
-    column->addWidget(label);
-    return page;
 }
 
 CompetitionDashboard::CompetitionDashboard(AppContext& ctx, CompetitionFile& file, Callbacks callbacks,
@@ -235,7 +224,7 @@ QWidget* CompetitionDashboard::buildTabScreen(Tab tab)
     case Tab::Judges:
         return setupCard(new JudgesPanelEditor(m_ctx, m_file), nullptr);
     case Tab::Crews:
-        return crewsPlaceholder(nullptr);
+        return new CrewsEditor(m_ctx, m_file);
     }
     return nullptr;
 }

@@ -73,7 +73,5 @@ private:
 // A setup screen in a card with the page's margins, as the dashboard and
 // the wizard show them.
 QWidget* setupCard(QWidget* screen, QWidget* parent);
-// A crews tab until the crews editor is there.
-QWidget* crewsPlaceholder(QWidget* parent);
 
 } // namespace plyx::ui

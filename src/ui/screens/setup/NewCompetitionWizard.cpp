@@ -3,6 +3,7 @@
 #include "data/db/FileIdentity.h"
 #include "ui/Theme.h"
 #include "ui/app/AppContext.h"
+#include "ui/screens/crews/CrewsEditor.h"
 #include "ui/screens/setup/CategoriesEditor.h"
 #include "ui/screens/setup/CompetitionDashboard.h"
 #include "ui/screens/setup/CompetitionInfoForm.h"
@@ -120,7 +121,7 @@ QWidget* NewCompetitionWizard::buildStepScreen(int step)
     case 2:
         return setupCard(new JudgesPanelEditor(m_ctx, m_file), nullptr);
     default:
-        return crewsPlaceholder(nullptr);
+        return new CrewsEditor(m_ctx, m_file);
     }
 }
 
