@@ -241,6 +241,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     applyTheme(app, Theme::Light);
     benchmark::Initialize(&argc, argv);
+    setup(); // the demo file is written once, outside every measurement
     benchmark::RunSpecifiedBenchmarks();
     setup().file->close();
     benchmark::Shutdown();

@@ -401,7 +401,27 @@ std::vector<Athlete> searchRegistryAthletes(const Database& db, const QString& q
 
 std::vector<Athlete> listRegistryAthletes(const Database& db, const QString& query)
 {
-    return records(listRows(db, kAthleteTable, query), athleteFromRow);
+    if (!searchKey(query).isEmpty())
+        return records(listRows(db, kAthleteTable, query), athleteFromRow);
+    // The whole registry (the registry screen holds 100,000 of them): read
+    // by column position, without a named cell per value.
+    std::vector<Athlete> athletes;
+    db.forEachRow(u"SELECT %1 FROM athlete ORDER BY search_key, rowid"_s.arg(kAthleteColumns), {},
+                  [&](const RowCursor& row) {
+                      Athlete& a = athletes.emplace_back();
+                      a.id = row.text(0);
+                      a.lastName = row.text(1);
+                      a.firstName = row.text(2);
+                      a.middleName = row.text(3);
+                      a.sex = row.text(4);
+                      a.birthDate = row.text(5);
+                      a.country = row.text(6);
+                      a.region = row.text(7);
+                      a.district = row.text(8);
+                      a.club = row.text(9);
+                      a.sportRank = row.text(10);
+                  });
+    return athletes;
 }
 
 std::optional<Athlete> getRegistryAthlete(const Database& db, const QString& id)

@@ -79,6 +79,8 @@ public:
         throwSqlite(m_db, rc);
     }
 
+    sqlite3_stmt* handle() const { return m_stmt; }
+
     Row row()
     {
         // Names are decoded once per statement; every row then shares them.
@@ -90,6 +92,7 @@ public:
         }
         Row row;
         const int n = static_cast<int>(m_names.size());
+        row.reserve(n);
         for (int i = 0; i < n; ++i) {
             const QString& name = m_names.at(i);
             switch (sqlite3_column_type(m_stmt, i)) {
@@ -230,6 +233,29 @@ Rows Database::all(const QString& sql, const Params& params) const
     while (statement.step())
         rows.push_back(statement.row());
     return rows;
+}
+
+void Database::forEachRow(const QString& sql, const Params& params,
+                          const std::function<void(const RowCursor&)>& onRow) const
+{
+    Statement statement(connection(), sql);
+    statement.bind(params);
+    const RowCursor cursor(statement.handle());
+    while (statement.step())
+        onRow(cursor);
+}
+
+QString RowCursor::text(int column) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    if (!text)
+        return {};
+    return QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column));
+}
+
+bool RowCursor::isNull(int column) const
+{
+    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
 }
 
 std::optional<Row> Database::get(const QString& sql, const Params& params) const

@@ -13,6 +13,7 @@
 #include <type_traits>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace plyx {
 
@@ -53,6 +54,20 @@ private:
 // notifies the change listeners once, whether or not it altered a row;
 // BEGIN/COMMIT/ROLLBACK of transaction() do not notify.
 // Single-threaded: use from the thread that created it.
+// The current row of a query run by Database::forEachRow: columns by
+// position, decoded only when asked. Valid inside the callback only.
+class RowCursor {
+public:
+    // Text, with SQLite's leniency: null reads as "", a number as its decimal form.
+    QString text(int column) const;
+    bool isNull(int column) const;
+
+private:
+    friend class Database;
+    explicit RowCursor(sqlite3_stmt* stmt) : m_stmt(stmt) {}
+    sqlite3_stmt* m_stmt;
+};
+
 class Database {
 public:
     // Opens an empty database, or the image in `bytes`. Bytes that are not a
@@ -67,6 +82,10 @@ public:
     void run(const QString& sql, const Params& params = {});
     Rows all(const QString& sql, const Params& params = {}) const;
     std::optional<Row> get(const QString& sql, const Params& params = {}) const;
+    // Streams the rows without building a Row each: for lists of many
+    // thousands of records, where the named cells cost more than the query.
+    void forEachRow(const QString& sql, const Params& params,
+                    const std::function<void(const RowCursor&)>& onRow) const;
     std::int64_t lastInsertId() const;
 
     // Runs f inside a transaction. Nested calls join the outer transaction

@@ -66,6 +66,7 @@ using Params = std::vector<Value>;
 class Row {
 public:
     void append(QString name, Value value) { m_cells.emplace_back(std::move(name), std::move(value)); }
+    void reserve(int cells) { m_cells.reserve(static_cast<std::size_t>(cells)); }
 
     bool has(QAnyStringView name) const;
     // A missing column reads as null.

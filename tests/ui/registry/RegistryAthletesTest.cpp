@@ -645,6 +645,27 @@ TEST_F(RegistryAthletesTest, ChangesOfTheFileUpdateTheTableInPlace)
     EXPECT_EQ(counts(), countsLine(5, 5));
 }
 
+// Clearing the search shows the whole registry again without reading it,
+// unless the records changed meanwhile.
+TEST_F(RegistryAthletesTest, ClearingTheSearchShowsWhatChangedWhileSearching)
+{
+    addFive();
+    makeScreen();
+    QLineEdit* search = screen->searchEdit();
+    test::typeText(search, u"Соко"_s);
+    test::runQueued();
+    EXPECT_EQ(names(athletes()), (QStringList{kSokolov, kSokolova}));
+
+    add(athlete(u"a-new"_s, u"Яшин"_s, u"Лев"_s, {}, u"M"_s, {}, {}, {}, u"Пороги"_s, u"б/р"_s));
+    deleteRegistryAthlete(registry->db(), u"a-andreev"_s);
+    test::runQueued();
+    search->clear();
+    test::runQueued();
+    EXPECT_EQ(names(athletes()), (QStringList{kBerg, kYolkina, kSokolov, kSokolova, u"Яшин Лев"_s}));
+    EXPECT_GE(filter(AthletesTab::ClubFilter)->findText(u"Пороги"_s), 0);
+    EXPECT_EQ(counts(), countsLine(5, 5));
+}
+
 TEST_F(RegistryAthletesTest, SwitchingTabsStartsTheOtherAfresh)
 {
     addFive();

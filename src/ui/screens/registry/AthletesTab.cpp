@@ -89,12 +89,14 @@ AthletesTab::~AthletesTab() = default;
 
 std::vector<RegistryRow> AthletesTab::readRows(const QString& search) const
 {
-    const std::vector<Athlete> athletes = listRegistryAthletes(m_ctx.registry.db(), search);
+    std::vector<Athlete> athletes = listRegistryAthletes(m_ctx.registry.db(), search);
     std::vector<RegistryRow> rows;
     rows.reserve(athletes.size());
-    for (const Athlete& a : athletes) {
-        rows.push_back({a.id,
-                        {fullName(a), a.birthDate, a.sex, a.country, a.region, a.district, a.club, a.sportRank}});
+    for (Athlete& a : athletes) {
+        QString name = fullName(a);
+        rows.push_back({std::move(a.id),
+                        {std::move(name), std::move(a.birthDate), std::move(a.sex), std::move(a.country),
+                         std::move(a.region), std::move(a.district), std::move(a.club), std::move(a.sportRank)}});
     }
     return rows;
 }

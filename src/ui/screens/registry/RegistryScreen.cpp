@@ -92,6 +92,11 @@ RegistryScreen::RegistryScreen(AppContext& ctx, QWidget* parent)
         m_ctx.error(u"Не удалось прочитать справочник: %1"_s.arg(errorText(error)));
     });
     m_refresh->watch(ctx.registry);
+    // A change of the records, not of the search, makes the tabs read again.
+    m_refresh->keep(ctx.registry.subscribe([this] {
+        m_athletes->forgetWhole();
+        m_judges->forgetWhole();
+    }));
     // Each keystroke asks; keystrokes of one event-loop turn cost one read.
     connect(m_search, &QLineEdit::textChanged, m_refresh, [this] { m_refresh->requestRefresh(); });
     autoFocusOnShow(m_search);

@@ -1,5 +1,6 @@
 #include "ui/screens/registry/RegistryTab.h"
 
+#include "core/text.h"
 #include "core/vocabulary.h"
 #include "data/db/FileIdentity.h"
 #include "host/HostServices.h"
@@ -189,7 +190,9 @@ bool RegistryTab::matches(const RegistryFilter& filter, const QString& chosen, c
 
 void RegistryTab::reload(const QString& search)
 {
-    std::vector<RegistryRow> records = readRows(search);
+    const bool whole = searchKey(search).isEmpty();
+    const bool cached = whole && m_wholeKnown;
+    std::vector<RegistryRow> records = cached ? m_whole : readRows(search);
     m_records = std::move(records);
     m_search = search;
     const int year = currentYear();
@@ -200,21 +203,39 @@ void RegistryTab::reload(const QString& search)
             m_filterCombos[i]->setAccessibleName(m_filterCaptions[i]->text());
         }
     }
-    rebuildFilterOptions();
+    rebuildFilterOptions(cached ? &m_wholeOffered : nullptr);
+    if (whole && !cached) {
+        m_whole = m_records;
+        m_wholeOffered = m_offered;
+        m_wholeKnown = true;
+    }
     apply();
 }
 
-void RegistryTab::rebuildFilterOptions()
+void RegistryTab::forgetWhole()
+{
+    m_whole.clear();
+    m_whole.shrink_to_fit();
+    m_wholeOffered.clear();
+    m_wholeKnown = false;
+}
+
+void RegistryTab::rebuildFilterOptions(const std::vector<QStringList>* known)
 {
     for (std::size_t i = 0; i < m_kind.filters.size(); ++i) {
         const RegistryFilter& filter = m_kind.filters[i];
         if (!filter.distinct)
             continue;
-        QStringList values;
-        values.reserve(static_cast<qsizetype>(m_records.size()));
-        for (const RegistryRow& row : m_records)
-            values.append(row.values.value(filter.field));
-        QStringList offered = m_collation.distinct(values);
+        QStringList offered;
+        if (known) {
+            offered = (*known)[i];
+        } else {
+            QStringList values;
+            values.reserve(static_cast<qsizetype>(m_records.size()));
+            for (const RegistryRow& row : m_records)
+                values.append(row.values.value(filter.field));
+            offered = m_collation.distinct(values);
+        }
         if (offered == m_offered[i])
             continue;
         m_offered[i] = std::move(offered);
@@ -351,6 +372,7 @@ void RegistryTab::startAfresh()
 
 void RegistryTab::release()
 {
+    forgetWhole();
     m_records.clear();
     m_records.shrink_to_fit();
     m_model->setRows({});

@@ -84,6 +84,8 @@ public:
     void startAfresh();
     // Lets go of the records while the tab is not shown.
     void release();
+    // The stored records changed: the next reload reads them again.
+    void forgetWhole();
 
     // The actions behind the buttons.
     void resetFilters();
@@ -143,7 +145,7 @@ protected:
 
 private:
     void buildLayout();
-    void rebuildFilterOptions();
+    void rebuildFilterOptions(const std::vector<QStringList>* known);
     void apply();
     void updateCounts();
     void updateMerge();
@@ -151,6 +153,11 @@ private:
 
     RegistryTabKind m_kind;
     std::vector<RegistryRow> m_records;
+    // Every record as last read without a search, and the filter entries they
+    // offer: clearing the search shows them again without a read.
+    std::vector<RegistryRow> m_whole;
+    std::vector<QStringList> m_wholeOffered;
+    bool m_wholeKnown = false;
     // Per filter: the chosen value (empty: "Все") and the entries offered.
     std::vector<QString> m_chosen;
     std::vector<QStringList> m_offered;
