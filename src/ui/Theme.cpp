@@ -104,6 +104,7 @@ QLineEdit[invalid="true"], QLineEdit[invalid="true"]:focus,
 QDateEdit[invalid="true"], QDateEdit[invalid="true"]:focus { border-color: @danger@; }
 QLineEdit[plyxRole="commitNumber"] { font-weight: 700; padding: 5px 4px; }
 /* QComboBox itself has no box rules: ThemeStyle draws it like the fields. */
+QComboBox:disabled { color: @muted@; }
 QComboBox QAbstractItemView { background: @surface@; color: @text@; border: 1px solid @border@;
     selection-background-color: @hover@; selection-color: @text@; outline: 0; }
 

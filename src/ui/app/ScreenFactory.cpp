@@ -2,6 +2,7 @@
 
 #include "ui/app/Placeholders.h"
 #include "ui/screens/CompetitionsListScreen.h"
+#include "ui/screens/discipline/DisciplineScreen.h"
 #include "ui/screens/registry/RegistryScreen.h"
 #include "ui/screens/setup/CompetitionDashboard.h"
 #include "ui/screens/setup/NewCompetitionWizard.h"
@@ -21,6 +22,11 @@ QWidget* buildScreen(const Screen& screen, AppContext& ctx, const Navigation& na
     case ScreenName::Dashboard:
         return new CompetitionDashboard(ctx, *screen.file,
                                         CompetitionDashboard::Callbacks{nav.disciplineOpened, nav.reportsOpened}, parent);
+    case ScreenName::Discipline:
+        // The parallel sprint and the combined standing have screens of their own, still to come.
+        if (screen.disciplineId == QStringLiteral("parallel") || screen.disciplineId == QStringLiteral("combined"))
+            return placeholderScreen(screen, nav, parent);
+        return new DisciplineScreen(ctx, *screen.file, screen.disciplineId, nav.back, parent);
     default:
         return placeholderScreen(screen, nav, parent);
     }

@@ -1,0 +1,71 @@
+#pragma once
+
+// The screen of one run discipline: back to the dashboard, the discipline's
+// name, one tab per category running it and the cards of the selected
+// category. A category whose result protocol is official is locked: the
+// lock message is shown and nothing on its cards edits.
+//
+// Object names: "disciplineScreen", "backButton", "disciplineTitleLabel",
+// "disciplineEmptyLabel", "disciplineCategoryTabs" (QTabBar),
+// "disciplineLockLabel", "disciplinePage" (the scroll area of the cards).
+
+#include "core/entities.h"
+#include "ui/Refresh.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QLabel;
+class QScrollArea;
+class QTabBar;
+
+namespace plyx {
+class CompetitionFile;
+}
+
+namespace plyx::ui {
+
+struct AppContext;
+class StartOrderPanel;
+
+inline const QString kOfficialLockMessage = QStringLiteral(
+    "Протокол зачёта утверждён как официальный: порядок старта и результаты заблокированы. Изменить их можно только "
+    "после разблокировки протокола.");
+
+class DisciplineScreen : public QWidget {
+    Q_OBJECT
+public:
+    DisciplineScreen(AppContext& ctx, CompetitionFile& file, const QString& discipline, std::function<void()> back,
+                     QWidget* parent = nullptr);
+
+    // The categories shown as tabs, in tab order.
+    const std::vector<CategoryId>& categoryIds() const { return m_categoryIds; }
+    CategoryId currentCategory() const { return m_current; }
+    void showCategory(CategoryId categoryId);
+    bool isLocked() const { return m_locked; }
+    StartOrderPanel* startOrderPanel() const { return m_startOrder; }
+
+    void refresh();
+
+private:
+    void buildCards();
+
+    AppContext& m_ctx;
+    CompetitionFile& m_file;
+    QString m_discipline;
+    std::function<void()> m_back;
+    QLabel* m_empty = nullptr;
+    QTabBar* m_tabs = nullptr;
+    QLabel* m_lock = nullptr;
+    QScrollArea* m_page = nullptr;
+    StartOrderPanel* m_startOrder = nullptr;
+    std::vector<CategoryId> m_categoryIds;
+    CategoryId m_current = 0;
+    bool m_locked = false;
+    bool m_syncingTabs = false;
+    RefreshScheduler m_refresh{this, [this] { refresh(); }};
+};
+
+} // namespace plyx::ui
