@@ -526,29 +526,34 @@ void deleteRegistryJudge(Database& db, const QString& id)
 
 // ---- Exchange with a competition ------------------------------------------------------
 
+// The registry record a save into a competition overwrites: the person's own
+// when the registry knows the id, else a duplicate's, else a new one. Its old
+// spellings do not count, as in a registry save.
 void saveCompetitionAthlete(Database& competition, Database& registry, const Athlete& athlete, const QString& now)
 {
-    const Athlete n = normalizeForRegistry(registry, athlete);
+    QString registryId = athlete.id;
+    if (!registryHas(registry, kKindAthlete, athlete.id)) {
+        if (const auto duplicate = findRegistryAthleteDuplicate(registry, athlete))
+            registryId = duplicate->id;
+    }
+    const Athlete n = KnownSpellings(registry, u"athlete", registryId).normalize(athlete);
     upsertAthlete(competition, n);
     Athlete stored = n;
-    if (!registryHas(registry, kKindAthlete, n.id)) {
-        if (const auto duplicate = findRegistryAthleteDuplicate(registry, n))
-            stored.id = duplicate->id;
-    }
-    // n already carries the registry's spellings, and nothing in the registry
-    // changed since: normalising again would give the same record.
+    stored.id = registryId;
     writeRegistryAthlete(registry, stored, now);
 }
 
 void saveCompetitionJudge(Database& competition, Database& registry, const Judge& judge, const QString& now)
 {
-    const Judge n = normalizeForRegistry(registry, judge);
+    QString registryId = judge.id;
+    if (!registryHas(registry, kKindJudge, judge.id)) {
+        if (const auto duplicate = findRegistryJudgeDuplicate(registry, judge))
+            registryId = duplicate->id;
+    }
+    const Judge n = KnownSpellings(registry, u"judge", registryId).normalize(judge);
     upsertJudge(competition, n);
     Judge stored = n;
-    if (!registryHas(registry, kKindJudge, n.id)) {
-        if (const auto duplicate = findRegistryJudgeDuplicate(registry, n))
-            stored.id = duplicate->id;
-    }
+    stored.id = registryId;
     writeRegistryJudge(registry, stored, now);
 }
 

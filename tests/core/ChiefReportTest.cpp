@@ -313,16 +313,6 @@ protected:
         return a.id;
     }
 
-    void finish(CrewId crewId, const QString& discipline, Cs time)
-    {
-        RunWrite w;
-        w.crewId = crewId;
-        w.discipline = discipline;
-        w.startCs = Cs{0};
-        w.finishCs = time;
-        saveRun(db, w);
-    }
-
     static const CategoryPodium* podiumOf(const ChiefReportData& data, const QString& category)
     {
         for (const CategoryPodium& podium : data.results)
@@ -368,8 +358,8 @@ TEST_F(ChiefReportBuildTest, CombinedStandingGivesThePodiumWithASharedSecondPlac
     const QStringList sprintOrder = {u"F"_s, u"A"_s, u"C"_s, u"D"_s, u"E"_s, u"B"_s};
     const QStringList longOrder = {u"F"_s, u"B"_s, u"A"_s, u"C"_s, u"D"_s, u"E"_s};
     for (int i = 0; i < 6; ++i) {
-        finish(crews[sprintOrder[i]], kSprint, 10000 + i * 100);
-        finish(crews[longOrder[i]], kLong, 50000 + i * 100);
+        finishRun(crews[sprintOrder[i]], kSprint, 10000 + i * 100);
+        finishRun(crews[longOrder[i]], kLong, 50000 + i * 100);
     }
 
     ChiefReportData data = buildChiefReport(db);
@@ -399,10 +389,10 @@ TEST_F(ChiefReportBuildTest, SourcesOfThePlacesAndTheirIssues)
     const CrewId second = crew(sprintOnly, team(u"Вторые"_s), 2, {person(u"Вторых"_s, u"M"_s, u"I"_s, {})});
     // The podium prints who raced: the reserve came in for the sprint.
     setDisciplineLineup(db, winner, kSprint, {reserve});
-    finish(winner, kSprint, 9000);
-    finish(second, kSprint, 9500);
+    finishRun(winner, kSprint, 9000);
+    finishRun(second, kSprint, 9500);
     const CrewId woman = crew(twoNoCombined, team(u"Женщины"_s), 1, {person(u"Гребцова"_s, u"F"_s, u"I"_s, {})});
-    finish(woman, kSprint, 9000);
+    finishRun(woman, kSprint, 9000);
     crew(notRunYet, team(u"Ждущие"_s), 1, {person(u"Ждущий"_s, u"M"_s, u"I"_s, {})});
     upsertPublication(db, kSprint, sprintOnly, kResultProtocol, ProtocolStatus::Official, test::kCreatedAt);
 

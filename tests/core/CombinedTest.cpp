@@ -12,6 +12,8 @@ namespace {
 
 using namespace Qt::StringLiterals;
 using test::CompetitionFixture;
+using test::findRowOfCrew;
+using test::rowOfCrew;
 
 const QString kSprint = u"sprint"_s;
 const QString kParallel = u"parallel"_s;
@@ -162,18 +164,6 @@ protected:
         return ids;
     }
 
-    // A bare time on the course: own start at midnight, finish at the time.
-    void finish(CrewId crewId, const QString& discipline, Cs time, int attempt = 1)
-    {
-        RunWrite w;
-        w.crewId = crewId;
-        w.discipline = discipline;
-        w.attempt = attempt;
-        w.startCs = Cs{0};
-        w.finishCs = time;
-        saveRun(db, w);
-    }
-
     void outcome(CrewId crewId, const QString& discipline, const QString& status)
     {
         RunWrite w;
@@ -181,22 +171,6 @@ protected:
         w.discipline = discipline;
         w.status = status;
         saveRun(db, w);
-    }
-
-    static const CombinedRow& of(const std::vector<CombinedRow>& rows, CrewId id)
-    {
-        for (const CombinedRow& r : rows)
-            if (r.crewId == id)
-                return r;
-        throw std::runtime_error("crew not in the standing");
-    }
-
-    static const ResultRow& resultOf(const std::vector<ResultRow>& rows, CrewId id)
-    {
-        for (const ResultRow& r : rows)
-            if (r.crew.id == id)
-                return r;
-        throw std::runtime_error("crew not in the results");
     }
 };
 
@@ -216,7 +190,7 @@ TEST_F(CombinedStandingTest, DisciplinesOfTheCategoryAndThoseHeld)
     saveRun(db, started);
     EXPECT_TRUE(heldDisciplines(db, cat).isEmpty());
 
-    finish(crews[0], kSprint, 9000);
+    finishRun(crews[0], kSprint, 9000);
     EXPECT_EQ(heldDisciplines(db, cat), QStringList{kSprint});
 
     // Only the sprint counts: the slalom gives nobody a place or points yet.
@@ -224,7 +198,7 @@ TEST_F(CombinedStandingTest, DisciplinesOfTheCategoryAndThoseHeld)
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].crewId, crews[0]);
     EXPECT_EQ(rows[0].place, 1);
-    EXPECT_EQ(rows[0].total, pointsForPlace(1, kSprint));
+    EXPECT_EQ(rows[0].total, 100);
     EXPECT_EQ(rows[0].results.size(), 1u);
     EXPECT_FALSE(rows[0].results.contains(kSlalom));
     EXPECT_EQ(rows[1].place, std::nullopt);
@@ -238,24 +212,23 @@ TEST_F(CombinedStandingTest, CrewNotEnteredInTheSlalomGetsAnEmptyCellAndTheTieBr
     const std::vector<CrewId> crews = makeCrews(cat, 3);
     setParticipation(db, crews[2], kSlalom, false);
     for (std::size_t i = 0; i < crews.size(); ++i)
-        finish(crews[i], kSprint, 9000 + Cs(i) * 100);
-    finish(crews[0], kSlalom, 20000);
-    finish(crews[1], kSlalom, 21000);
+        finishRun(crews[i], kSprint, 9000 + Cs(i) * 100);
+    finishRun(crews[0], kSlalom, 20000);
+    finishRun(crews[1], kSlalom, 21000);
 
     const std::vector<CombinedRow> rows = combinedStanding(db, cat);
-    const CombinedRow& absent = of(rows, crews[2]);
+    const CombinedRow& absent = rowOfCrew(rows, crews[2]);
     EXPECT_EQ(absent.results.at(kSlalom), (CombinedCell{3, 0, true})); // two placed + 1
     EXPECT_FALSE(absent.statuses.contains(kSlalom));
     EXPECT_EQ(absent.statuses.at(kSprint), u"ok"_s);
-    EXPECT_EQ(absent.total, pointsForPlace(3, kSprint));
+    EXPECT_EQ(absent.total, 90);
     EXPECT_EQ(absent.place, 3);
 
     const std::vector<CombinedProtocolRow> protocol = combinedProtocolRows(db, rows, combinedDisciplines(db, cat));
-    const auto absentRow = std::find_if(protocol.begin(), protocol.end(),
-                                        [&](const CombinedProtocolRow& r) { return r.crewId == crews[2]; });
-    ASSERT_NE(absentRow, protocol.end());
+    const CombinedProtocolRow* absentRow = findRowOfCrew(protocol, crews[2]);
+    ASSERT_NE(absentRow, nullptr);
     ASSERT_EQ(absentRow->cells.size(), 2u);
-    EXPECT_EQ(absentRow->cells[0], (CombinedProtocolCell{kSprint, 3, pointsForPlace(3, kSprint)}));
+    EXPECT_EQ(absentRow->cells[0], (CombinedProtocolCell{kSprint, 3, 90}));
     EXPECT_EQ(absentRow->cells[1], (CombinedProtocolCell{kSlalom, std::nullopt, std::nullopt}));
 }
 
@@ -263,25 +236,24 @@ TEST_F(CombinedStandingTest, OnlyDnfGivesNoPlaceButATotalAndTheNoFinishRule)
 {
     const CategoryId cat = makeCategory({kSprint, kLong, kCombined});
     const std::vector<CrewId> crews = makeCrews(cat, 3);
-    finish(crews[0], kSprint, 9000);
-    finish(crews[0], kLong, 90000);
+    finishRun(crews[0], kSprint, 9000);
+    finishRun(crews[0], kLong, 90000);
     outcome(crews[1], kSprint, u"dnf"_s);
     outcome(crews[1], kLong, u"dsq_discipline"_s);
-    finish(crews[2], kSprint, 9500);
+    finishRun(crews[2], kSprint, 9500);
     outcome(crews[2], kLong, u"dnf"_s);
 
     const std::vector<CombinedRow> rows = combinedStanding(db, cat);
-    const CombinedRow& noFinish = of(rows, crews[1]);
-    const int expected = resultOf(disciplineResults(db, kSprint, cat), crews[1]).points +
-                         resultOf(disciplineResults(db, kLong, cat), crews[1]).points;
-    EXPECT_GT(expected, 0);
-    EXPECT_EQ(noFinish.total, expected);
+    const CombinedRow& noFinish = rowOfCrew(rows, crews[1]);
+    // Sprint: Н/ФИН after two finishers, place 3, 90 points; long: disqualified
+    // from the discipline, placed like Н/ФИН and ahead of the later starter, place 2, 380.
+    EXPECT_EQ(noFinish.total, 470);
     EXPECT_EQ(noFinish.place, std::nullopt);
     EXPECT_TRUE(noFinish.showNoFinishRule);
     EXPECT_EQ(rows.back().crewId, crews[1]);
 
     // One finish is enough for a place, whatever the other discipline says.
-    const CombinedRow& oneFinish = of(rows, crews[2]);
+    const CombinedRow& oneFinish = rowOfCrew(rows, crews[2]);
     EXPECT_EQ(oneFinish.place, 2);
     EXPECT_FALSE(oneFinish.showNoFinishRule);
     EXPECT_EQ(oneFinish.statuses.at(kLong), u"dnf"_s);
@@ -292,23 +264,23 @@ TEST_F(CombinedStandingTest, EventDisqualificationCutsThePointsFromThatDisciplin
     const CategoryId cat = makeCategory({kSprint, kSlalom, kLong, kCombined});
     const std::vector<CrewId> crews = makeCrews(cat, 3);
     for (std::size_t i = 0; i < crews.size(); ++i) {
-        finish(crews[i], kSprint, 9000 + Cs(i) * 100);
-        finish(crews[i], kLong, 90000 + Cs(i) * 100);
+        finishRun(crews[i], kSprint, 9000 + Cs(i) * 100);
+        finishRun(crews[i], kLong, 90000 + Cs(i) * 100);
     }
     outcome(crews[0], kSlalom, u"dsq_event"_s);
-    finish(crews[1], kSlalom, 20000);
-    finish(crews[2], kSlalom, 21000);
+    finishRun(crews[1], kSlalom, 20000);
+    finishRun(crews[2], kSlalom, 21000);
 
     const std::vector<CombinedRow> rows = combinedStanding(db, cat);
-    const CombinedRow& dsq = of(rows, crews[0]);
+    const CombinedRow& dsq = rowOfCrew(rows, crews[0]);
     EXPECT_EQ(dsq.disqualifiedFrom, kSlalom);
     EXPECT_EQ(dsq.statuses.at(kLong), u"dsq_event"_s); // carried forward
-    EXPECT_EQ(dsq.total, pointsForPlace(1, kSprint));
+    EXPECT_EQ(dsq.total, 100); // the sprint win alone
     EXPECT_EQ(dsq.place, std::nullopt);
     EXPECT_FALSE(dsq.showNoFinishRule);
     EXPECT_EQ(rows.back().crewId, crews[0]);
-    EXPECT_EQ(of(rows, crews[1]).place, 1);
-    EXPECT_EQ(of(rows, crews[2]).place, 2);
+    EXPECT_EQ(rowOfCrew(rows, crews[1]).place, 1);
+    EXPECT_EQ(rowOfCrew(rows, crews[2]).place, 2);
 }
 
 TEST_F(CombinedStandingTest, OutOfCompetitionIsNeverRanked)
@@ -316,8 +288,8 @@ TEST_F(CombinedStandingTest, OutOfCompetitionIsNeverRanked)
     const CategoryId cat = makeCategory({kSprint, kCombined});
     const std::vector<CrewId> crews = makeCrews(cat, 2);
     setOutOfCompetition(db, crews[0], true);
-    finish(crews[0], kSprint, 8000); // fastest of all
-    finish(crews[1], kSprint, 9000);
+    finishRun(crews[0], kSprint, 8000); // fastest of all
+    finishRun(crews[1], kSprint, 9000);
 
     const std::vector<CombinedRow> rows = combinedStanding(db, cat);
     ASSERT_EQ(rows.size(), 2u);
@@ -340,14 +312,14 @@ TEST_F(CombinedStandingTest, ProtocolRowsCarryCrewFieldsRankAndPerDisciplineCell
 {
     const CategoryId cat = makeCategory({kSprint, kSlalom, kLong, kCombined});
     const std::vector<CrewId> crews = makeCrews(cat, 2);
-    finish(crews[0], kSprint, 9500);
-    finish(crews[1], kSprint, 9000);
-    finish(crews[0], kSlalom, 20000);
+    finishRun(crews[0], kSprint, 9500);
+    finishRun(crews[1], kSprint, 9000);
+    finishRun(crews[0], kSlalom, 20000);
     setRankEarned(db, crews[1], kCombined, u"II"_s);
     addCrew(db, cat, team(u"Без номера"_s), std::nullopt);
 
     const std::vector<CombinedRow> rows = combinedStanding(db, cat);
-    EXPECT_EQ(of(rows, crews[1]).rankEarned, u"II"_s);
+    EXPECT_EQ(rowOfCrew(rows, crews[1]).rankEarned, u"II"_s);
     const std::vector<CombinedProtocolRow> protocol = combinedProtocolRows(db, rows, combinedDisciplines(db, cat));
     ASSERT_EQ(protocol.size(), rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i)
@@ -360,11 +332,11 @@ TEST_F(CombinedStandingTest, ProtocolRowsCarryCrewFieldsRankAndPerDisciplineCell
     EXPECT_EQ(first.number, 1);
     EXPECT_EQ(first.team, u"Команда 1"_s);
     EXPECT_TRUE(first.roster.startsWith(u"Гребцов1 Иван Петрович"_s)) << first.roster.toStdString();
-    EXPECT_EQ(first.total, pointsForPlace(2, kSprint) + pointsForPlace(1, kSlalom));
+    EXPECT_EQ(first.total, 395); // 95 + 300
     EXPECT_EQ(first.place, 1);
     const std::vector<CombinedProtocolCell> cells = {
-        {kSprint, 2, pointsForPlace(2, kSprint)},
-        {kSlalom, 1, pointsForPlace(1, kSlalom)},
+        {kSprint, 2, 95},
+        {kSlalom, 1, 300},
         {kLong, std::nullopt, std::nullopt}, // not held
     };
     EXPECT_EQ(first.cells, cells);

@@ -4,13 +4,32 @@
 // small builders for the records most tests need.
 
 #include "core/entities.h"
+#include "core/runs.h"
 #include "data/CompetitionSchema.h"
 #include "data/db/Database.h"
 #include "data/db/FileIdentity.h"
+#include "support/CrewRows.h"
 
 #include <gtest/gtest.h>
 
 #include <QUuid>
+
+#include <ostream>
+
+namespace plyx {
+
+// Readable stored values in failures.
+inline void PrintTo(const Value& value, std::ostream* os)
+{
+    if (value.isNull())
+        *os << "null";
+    else if (value.isText())
+        *os << '"' << value.toText().toStdString() << '"';
+    else
+        *os << value.toText().toStdString();
+}
+
+} // namespace plyx
 
 namespace plyx::test {
 
@@ -87,6 +106,18 @@ protected:
         for (const QString& athleteId : athleteIds)
             addCrewMember(db, id, athleteId, false);
         return id;
+    }
+
+    // A bare time on the course: a start at 00:00:00,00 and the finish at `time`.
+    RunId finishRun(CrewId crewId, const QString& discipline, Cs time, int attempt = 1)
+    {
+        RunWrite w;
+        w.crewId = crewId;
+        w.discipline = discipline;
+        w.attempt = attempt;
+        w.startCs = OptCs(0);
+        w.finishCs = OptCs(time);
+        return saveRun(db, w);
     }
 
     std::int64_t count(const QString& sql, const Params& params = {}) const

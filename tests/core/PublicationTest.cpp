@@ -31,13 +31,6 @@ QDateTime utc(const QString& text)
     return QDateTime::fromString(text, Qt::ISODateWithMs);
 }
 
-// The instant of a local clock time on the local date of `day`, worked out
-// independently of the code under test.
-QString localClock(const QDateTime& day, int hours, int minutes)
-{
-    return QDateTime(day.toLocalTime().date(), QTime(hours, minutes)).toUTC().toString(Qt::ISODateWithMs);
-}
-
 // The keys of the first object of a payload, in the order they are written.
 QStringList firstObjectKeys(const QString& payload)
 {
@@ -111,16 +104,30 @@ TEST(ProtestPeriod, DefaultsAndDeadline)
 
 TEST(ProtestPeriod, ClockTimesAreStrictHoursAndMinutesOnTheGivenLocalDay)
 {
+    // The tests run in Novosibirsk, UTC+7: 2024-05-01T12:00Z is 19:00 on
+    // 1 May there, and 2024-05-01T20:00Z is already 03:00 on 2 May.
+    struct Case {
+        const char* day;
+        QString typed, instant;
+    };
+    const Case cases[] = {
+        {"2024-05-01T12:00:00.000Z", u"09:34"_s, u"2024-05-01T02:34:00.000Z"_s},
+        {"2024-05-01T12:00:00.000Z", u"00:00"_s, u"2024-04-30T17:00:00.000Z"_s},
+        {"2024-05-01T12:00:00.000Z", u"23:59"_s, u"2024-05-01T16:59:00.000Z"_s},
+        {"2024-05-01T20:00:00.000Z", u"09:34"_s, u"2024-05-02T02:34:00.000Z"_s},
+        {"2024-05-01T20:00:00.000Z", u"00:30"_s, u"2024-05-01T17:30:00.000Z"_s},
+        {"2024-05-01T20:00:00.000Z", u"07:05"_s, u"2024-05-02T00:05:00.000Z"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.day) + " " + c.typed.toStdString());
+        EXPECT_EQ(parseClockTime(c.typed, utc(QString::fromLatin1(c.day))), c.instant);
+        EXPECT_EQ(formatClockTime(c.instant), c.typed);
+    }
+
     const QDateTime day = utc(u"2024-05-01T12:00:00.000Z"_s);
-    EXPECT_EQ(parseClockTime(u"09:34"_s, day), localClock(day, 9, 34));
-    EXPECT_EQ(parseClockTime(u"00:00"_s, day), localClock(day, 0, 0));
-    EXPECT_EQ(parseClockTime(u"23:59"_s, day), localClock(day, 23, 59));
     for (const QString& bad : {u"9:34"_s, u"24:00"_s, u"12:60"_s, u"12:3"_s, u"1234"_s, u" 12:30"_s, u"12:30:00"_s,
                                u"ab:cd"_s, QString()})
         EXPECT_EQ(parseClockTime(bad, day), std::nullopt) << bad.toStdString();
-
-    const QString instant = *parseClockTime(u"07:05"_s, day);
-    EXPECT_EQ(formatClockTime(instant), u"07:05"_s);
     EXPECT_EQ(formatClockTime(u"не время"_s), QString());
 }
 
@@ -226,16 +233,6 @@ protected:
         cat = category(u"R4"_s, u"open"_s, u"M"_s, {kSprint, kSlalom, kCombined});
         for (int i = 1; i <= 2; ++i)
             crews.push_back(crew(cat, team(u"Команда %1"_s.arg(i)), i, {athlete(u"Гребцов%1"_s.arg(i))}));
-    }
-
-    void finish(CrewId crewId, const QString& discipline, Cs time)
-    {
-        RunWrite w;
-        w.crewId = crewId;
-        w.discipline = discipline;
-        w.startCs = Cs{0};
-        w.finishCs = time;
-        saveRun(db, w);
     }
 
     void publish(const QString& discipline, const QString& at, int minutes = 20, bool autoApprove = false,
@@ -346,8 +343,8 @@ TEST_F(PublicationTest, ResultChangesAreJournalledOnlyOncePublished)
 
 TEST_F(PublicationTest, PublishWritesRecordJournalAndSnapshotOfTheStartOrderRows)
 {
-    finish(crews[0], kSprint, 9500);
-    finish(crews[1], kSprint, 9000);
+    finishRun(crews[0], kSprint, 9500);
+    finishRun(crews[1], kSprint, 9000);
     setRankEarned(db, crews[1], kSprint, u"III"_s);
     const std::int64_t id = publishProtocol(db, {kSprint, cat, ProtocolStatus::Preliminary,
                                                  u"2024-05-01T10:00:00.000Z"_s, 15, true,
@@ -387,10 +384,44 @@ TEST_F(PublicationTest, PublishWritesRecordJournalAndSnapshotOfTheStartOrderRows
                            u"rank"_s}));
 }
 
+TEST_F(PublicationTest, SlalomSnapshotHoldsTheBestAttempt)
+{
+    // Crew 1: attempt 1 disqualified, attempt 2 100 s; crew 2 has not run.
+    RunWrite voided;
+    voided.crewId = crews[0];
+    voided.discipline = kSlalom;
+    voided.attempt = 1;
+    voided.status = u"dsq_run"_s;
+    saveRun(db, voided);
+    finishRun(crews[0], kSlalom, 10000, 2);
+    publish(kSlalom, u"2024-05-01T10:00:00.000Z"_s);
+
+    const std::vector<ProtocolSnapshot> snapshots = listSnapshots(db, kSlalom, cat);
+    ASSERT_EQ(snapshots.size(), 1u);
+    const std::vector<SnapshotRow>& rows = snapshots[0].rows;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].crewId(), crews[0]);
+    EXPECT_EQ(rows[1].crewId(), crews[1]);
+    struct Want {
+        const char16_t* key;
+        Value first, second;
+    };
+    const Want want[] = {
+        {u"timeCs", 10000, Value()}, {u"penaltyCs", 0, 0}, {u"resultCs", 10000, Value()},
+        {u"status", u"ok", u"ok"},   {u"place", 1, Value()}, {u"points", 300, 0},
+    };
+    for (const Want& w : want) {
+        SCOPED_TRACE(QString::fromUtf16(w.key).toStdString());
+        ASSERT_NE(rows[0].find(w.key), nullptr);
+        EXPECT_EQ(rows[0].find(w.key)->value, w.first);
+        EXPECT_EQ(rows[1].find(w.key)->value, w.second);
+    }
+}
+
 TEST_F(PublicationTest, CombinedSnapshotFollowsTheStandingWithPerDisciplineKeys)
 {
-    finish(crews[0], kSprint, 9500);
-    finish(crews[1], kSprint, 9000);
+    finishRun(crews[0], kSprint, 9500);
+    finishRun(crews[1], kSprint, 9000);
     addCrew(db, cat, team(u"Без номера"_s), std::nullopt);
     publish(kCombined, u"2024-05-01T10:00:00.000Z"_s);
 
@@ -411,7 +442,7 @@ TEST_F(PublicationTest, CombinedSnapshotFollowsTheStandingWithPerDisciplineKeys)
 
 TEST_F(PublicationTest, FailedPublishLeavesNothingBehind)
 {
-    finish(crews[0], kSprint, 9000);
+    finishRun(crews[0], kSprint, 9000);
     db.exec(u"CREATE TEMP TRIGGER refuse_snapshot BEFORE INSERT ON publication_snapshot "
             u"BEGIN SELECT RAISE(ABORT, 'снимок не записан'); END"_s);
     EXPECT_THROW(publish(kSprint, u"2024-05-01T10:00:00.000Z"_s), Error);
@@ -528,21 +559,20 @@ TEST_F(PublicationTest, ApproveUnlockToggleAndTimeChange)
     // The time change keeps the local date of the publication and moves the deadline.
     const QDateTime changedAt = utc(u"2024-05-03T08:00:00.000Z"_s);
     changePublicationTime(db, kParallel, parallelCat, u"10:45"_s, changedAt);
-    const QString moved = localClock(unlockedAt, 10, 45);
-    EXPECT_EQ(parallelRecord().publishedAt, moved);
+    // 10:45 in Novosibirsk (UTC+7) on 1 May, the local date of the publication.
+    EXPECT_EQ(parallelRecord().publishedAt, u"2024-05-01T03:45:00.000Z"_s);
     EXPECT_EQ(protestDeadline(parallelRecord().publishedAt, parallelRecord().protestMinutes),
-              utc(moved).addSecs(20 * 60).toString(Qt::ISODateWithMs));
+              u"2024-05-01T04:05:00.000Z"_s);
 
     const std::vector<ChangeLogEntry> log = listChangeLog(db, kParallel, parallelCat);
     QStringList texts;
     for (const ChangeLogEntry& e : log)
         texts.append(e.description);
-    const QString before = unlockedAt.toLocalTime().toString(u"HH:mm"_s);
     EXPECT_EQ(texts, (QStringList{u"Опубликован предварительный протокол"_s, u"Утверждён официальный протокол"_s,
                                   u"Протокол разблокирован"_s,
                                   u"Автоутверждение по истечении срока протестов включено"_s,
                                   u"Автоутверждение по истечении срока протестов отключено"_s,
-                                  u"Время публикации изменено: %1 → 10:45"_s.arg(before)}));
+                                  u"Время публикации изменено: 17:30 → 10:45"_s})); // 10:30Z was 17:30 there
     EXPECT_EQ(log[2].reason, u"Решение ГСК"_s);
     EXPECT_EQ(log[2].at, u"2024-05-01T10:30:00.000Z"_s);
     EXPECT_EQ(log[5].at, u"2024-05-03T08:00:00.000Z"_s);

@@ -16,6 +16,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 using test::CompetitionFixture;
+using test::rowOfCrew;
 
 constexpr Cs kSec = kCsPerSecond;
 constexpr Cs kMin = kCsPerMinute;
@@ -343,20 +344,12 @@ protected:
     // A bare time on the course: start 00:00:00,00 and the finish equal to it.
     RunId timed(CrewId crewId, const QString& discipline, int attempt, Cs time)
     {
-        return record(crewId, discipline, attempt, 0, time);
+        return finishRun(crewId, discipline, time, attempt);
     }
 
     RunId status(CrewId crewId, const QString& discipline, int attempt, const QString& status)
     {
         return record(crewId, discipline, attempt, std::nullopt, std::nullopt, status);
-    }
-
-    static const ResultRow& of(const std::vector<ResultRow>& rows, CrewId id)
-    {
-        for (const ResultRow& r : rows)
-            if (r.crew.id == id)
-                return r;
-        throw std::runtime_error("crew not in rows");
     }
 
     std::vector<CrewId> order(const std::vector<ResultRow>& rows) const
@@ -403,16 +396,18 @@ TEST_F(ResultsTest, SprintRowsWithShiftedScheduledStarts)
     const std::vector<OptCs> times = {2 * kMin, 2 * kMin + 30 * kSec, 2 * kMin, 2 * kMin + 50 * kSec,
                                       2 * kMin + 10 * kSec};
     const std::vector<std::optional<int>> places = {1, 4, 2, 5, 3};
+    const std::vector<int> points = {100, 85, 95, 80, 90};
+    const QStringList starts = {u"10:00:00"_s, u"10:02:00"_s, u"10:04:00"_s, u"10:06:00"_s, u"10:08:00"_s};
     for (std::size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(rows[i].startOrder, static_cast<int>(i) + 1);
-        EXPECT_EQ(rows[i].startTime, startTimes(u"10:00"_s, 2, 5)[qsizetype(i)]);
+        EXPECT_EQ(rows[i].startTime, starts[qsizetype(i)]);
         EXPECT_EQ(rows[i].plannedStartCs, planned[i]);
         EXPECT_EQ(rows[i].scheduleStartCs, scheduled[i]);
         EXPECT_EQ(rows[i].timeCs, times[i]);
         EXPECT_EQ(rows[i].resultCs, times[i]);
         EXPECT_EQ(rows[i].place, places[i]);
-        EXPECT_EQ(rows[i].points, pointsForPlace(*places[i], kSprint));
+        EXPECT_EQ(rows[i].points, points[i]);
         EXPECT_EQ(rows[i].status, u"ok"_s);
         EXPECT_TRUE(rows[i].runId.has_value());
     }
@@ -475,14 +470,14 @@ TEST_F(ResultsTest, CrewsOffTheListParticipationAndOutOfCompetition)
     EXPECT_EQ(rows[2].startTime, QString());
     EXPECT_EQ(rows[2].scheduleStartCs, std::nullopt);
     // Equal results: the earlier starter is first.
-    EXPECT_EQ(of(rows, crews[3]).place, 1);
-    EXPECT_EQ(of(rows, crews[0]).place, 2);
-    EXPECT_EQ(of(rows, crews[1]).place, std::nullopt);
-    EXPECT_FALSE(of(rows, crews[1]).runId.has_value());
+    EXPECT_EQ(rowOfCrew(rows, crews[3]).place, 1);
+    EXPECT_EQ(rowOfCrew(rows, crews[0]).place, 2);
+    EXPECT_EQ(rowOfCrew(rows, crews[1]).place, std::nullopt);
+    EXPECT_FALSE(rowOfCrew(rows, crews[1]).runId.has_value());
     // Out of competition: the fastest, shown with its result, no place, no points.
-    EXPECT_EQ(of(rows, crews[4]).resultCs, 5000);
-    EXPECT_EQ(of(rows, crews[4]).place, std::nullopt);
-    EXPECT_EQ(of(rows, crews[4]).points, 0);
+    EXPECT_EQ(rowOfCrew(rows, crews[4]).resultCs, 5000);
+    EXPECT_EQ(rowOfCrew(rows, crews[4]).place, std::nullopt);
+    EXPECT_EQ(rowOfCrew(rows, crews[4]).points, 0);
 }
 
 TEST_F(ResultsTest, LongRaceDnfAfterTwelveFinishers)
@@ -494,12 +489,12 @@ TEST_F(ResultsTest, LongRaceDnfAfterTwelveFinishers)
     status(crews[12], kLong, 1, u"dns"_s);
     status(crews[13], kLong, 1, u"dnf"_s);
     const std::vector<ResultRow> rows = disciplineResults(db, kLong, cat);
-    EXPECT_EQ(of(rows, crews[13]).place, 13);
-    EXPECT_EQ(of(rows, crews[13]).points, 160);
-    EXPECT_EQ(of(rows, crews[13]).resultCs, std::nullopt);
-    EXPECT_EQ(of(rows, crews[12]).place, std::nullopt);
-    EXPECT_EQ(of(rows, crews[12]).points, 0);
-    EXPECT_EQ(of(rows, crews[0]).points, 400);
+    EXPECT_EQ(rowOfCrew(rows, crews[13]).place, 13);
+    EXPECT_EQ(rowOfCrew(rows, crews[13]).points, 160);
+    EXPECT_EQ(rowOfCrew(rows, crews[13]).resultCs, std::nullopt);
+    EXPECT_EQ(rowOfCrew(rows, crews[12]).place, std::nullopt);
+    EXPECT_EQ(rowOfCrew(rows, crews[12]).points, 0);
+    EXPECT_EQ(rowOfCrew(rows, crews[0]).points, 400);
 }
 
 TEST_F(ResultsTest, PenaltiesRanksAndGatesInTheRows)
@@ -517,15 +512,15 @@ TEST_F(ResultsTest, PenaltiesRanksAndGatesInTheRows)
     setRankEarned(db, crews[1], kSlalom, u"II"_s);
 
     const std::vector<ResultRow> rows = disciplineResults(db, kSlalom, cat, 1);
-    const ResultRow& first = of(rows, crews[0]);
+    const ResultRow& first = rowOfCrew(rows, crews[0]);
     // 50 s false start (the stored 99 ignored) + 2 × 3 s of the unknown code + 55 s at the gates.
     EXPECT_EQ(first.penaltyCs, (50 + 6 + 55) * kSec);
     EXPECT_EQ(first.resultCs, (90 + 111) * kSec);
     EXPECT_EQ(first.gates, (std::vector<int>{0, 5, 0, 0, 0, 0, 0, 0, 0, 50}));
     EXPECT_EQ(first.penalties.size(), 2u);
     EXPECT_EQ(first.place, 2);
-    EXPECT_EQ(of(rows, crews[1]).gates, std::vector<int>(8, 0));
-    EXPECT_EQ(of(rows, crews[1]).rankEarned, u"II"_s);
+    EXPECT_EQ(rowOfCrew(rows, crews[1]).gates, std::vector<int>(8, 0));
+    EXPECT_EQ(rowOfCrew(rows, crews[1]).rankEarned, u"II"_s);
     EXPECT_EQ(first.rankEarned, QString());
     // The sprint has no gate row.
     EXPECT_TRUE(disciplineResults(db, kSprint, cat).front().gates.empty());
@@ -601,8 +596,8 @@ TEST_F(ResultsTest, SlalomBestOfTwoRows)
     // One attempt at a time: the attempt's own ranking, without the summary.
     const std::vector<ResultRow> second = disciplineResults(db, kSlalom, cat, 2);
     EXPECT_TRUE(second.front().attempts.empty());
-    EXPECT_EQ(of(second, crews[1]).place, 1); // 80 s, though void in the summary
-    EXPECT_EQ(of(second, crews[1]).attempt, 2);
+    EXPECT_EQ(rowOfCrew(second, crews[1]).place, 1); // 80 s, though void in the summary
+    EXPECT_EQ(rowOfCrew(second, crews[1]).attempt, 2);
 
     // The summary order: by place, then the rest by start order.
     EXPECT_EQ(order(slalomBestOrder(rows)),
@@ -617,11 +612,11 @@ TEST_F(ResultsTest, SlalomDnfInOneAttemptWithoutResultShowsDnf)
     setOutOfCompetition(db, crews[1], true);
     timed(crews[1], kSlalom, 2, 70 * kSec);
     const std::vector<ResultRow> rows = disciplineResults(db, kSlalom, cat);
-    EXPECT_EQ(of(rows, crews[0]).status, u"dnf"_s);
-    EXPECT_EQ(of(rows, crews[0]).place, 1);
-    EXPECT_EQ(of(rows, crews[1]).place, std::nullopt);
-    EXPECT_EQ(of(rows, crews[1]).resultCs, 70 * kSec);
-    EXPECT_EQ(of(rows, crews[1]).bestAttempt, 2);
+    EXPECT_EQ(rowOfCrew(rows, crews[0]).status, u"dnf"_s);
+    EXPECT_EQ(rowOfCrew(rows, crews[0]).place, 1);
+    EXPECT_EQ(rowOfCrew(rows, crews[1]).place, std::nullopt);
+    EXPECT_EQ(rowOfCrew(rows, crews[1]).resultCs, 70 * kSec);
+    EXPECT_EQ(rowOfCrew(rows, crews[1]).bestAttempt, 2);
     EXPECT_EQ(order(slalomBestOrder(rows)), (std::vector<CrewId>{crews[0], crews[1]}));
 }
 
@@ -645,7 +640,7 @@ TEST_F(ResultsTest, EventDisqualificationReachesLaterDisciplines)
 
     // Shown in the slalom without any run written there.
     const std::vector<ResultRow> slalom = disciplineResults(db, kSlalom, cat);
-    const ResultRow& r = of(slalom, crews[1]);
+    const ResultRow& r = rowOfCrew(slalom, crews[1]);
     EXPECT_EQ(r.status, u"dsq_event"_s);
     EXPECT_EQ(r.place, std::nullopt);
     EXPECT_EQ(r.attempts[0].status, u"dsq_event"_s);
@@ -653,10 +648,10 @@ TEST_F(ResultsTest, EventDisqualificationReachesLaterDisciplines)
     EXPECT_EQ(r.attempts[0].storedStatus, u"ok"_s);
     EXPECT_EQ(count(u"SELECT COUNT(*) FROM run WHERE crew_id = ? AND discipline <> 'sprint'"_s, {crews[1]}), 0);
     // A stored status other than ok stays.
-    EXPECT_EQ(of(disciplineResults(db, kSlalom, cat, 1), crews[2]).status, u"dns"_s);
+    EXPECT_EQ(rowOfCrew(disciplineResults(db, kSlalom, cat, 1), crews[2]).status, u"dns"_s);
     // The later discipline gets it too, the earlier one keeps its own.
-    EXPECT_EQ(of(disciplineResults(db, kLong, cat), crews[1]).status, u"dsq_event"_s);
-    EXPECT_EQ(of(disciplineResults(db, kSprint, cat), crews[2]).status, u"dnf"_s);
+    EXPECT_EQ(rowOfCrew(disciplineResults(db, kLong, cat), crews[1]).status, u"dsq_event"_s);
+    EXPECT_EQ(rowOfCrew(disciplineResults(db, kSprint, cat), crews[2]).status, u"dnf"_s);
 }
 
 TEST_F(ResultsTest, EventDisqualificationReadsOnlyTheFirstRunAndTheEarliestDiscipline)
@@ -665,7 +660,7 @@ TEST_F(ResultsTest, EventDisqualificationReadsOnlyTheFirstRunAndTheEarliestDisci
     status(crews[0], kParallel, 2, u"dsq_event"_s); // heat 2: not read
     status(crews[0], kSlalom, 2, u"dsq_event"_s);   // second attempt: not read
     EXPECT_FALSE(eventDisqualification(db, crews[0], kLong, cat).has_value());
-    EXPECT_EQ(of(disciplineResults(db, kLong, cat), crews[0]).status, u"ok"_s);
+    EXPECT_EQ(rowOfCrew(disciplineResults(db, kLong, cat), crews[0]).status, u"ok"_s);
 
     status(crews[1], kSlalom, 1, u"dsq_event"_s);
     status(crews[1], kParallel, 1, u"dsq_event"_s);
@@ -747,9 +742,9 @@ TEST_F(ResultsTest, CarryingAnEventDisqualificationForward)
     EXPECT_EQ(listed(kParallel), crews);
 
     const std::vector<ResultRow> slalom = disciplineResults(db, kSlalom, cat);
-    EXPECT_EQ(of(slalom, out).status, u"dsq_event"_s);
-    EXPECT_EQ(of(slalom, out).place, std::nullopt);
-    EXPECT_EQ(of(slalom, out).startOrder, 4); // off the list: after the listed crews
+    EXPECT_EQ(rowOfCrew(slalom, out).status, u"dsq_event"_s);
+    EXPECT_EQ(rowOfCrew(slalom, out).place, std::nullopt);
+    EXPECT_EQ(rowOfCrew(slalom, out).startOrder, 4); // off the list: after the listed crews
 }
 
 TEST_F(ResultsTest, CarryForwardSkipsOfficialProtocolsAndOtherStatusesKeepTheList)
@@ -784,7 +779,7 @@ TEST_F(ResultsTest, RecordingEditsOnARow)
     makeCrews(2);
     startList(kSprint, crews);
     storeSettings(kSprint, 2);
-    const auto rowOf = [&](CrewId id) { return of(disciplineResults(db, kSprint, cat), id); };
+    const auto rowOf = [&](CrewId id) { return rowOfCrew(disciplineResults(db, kSprint, cat), id); };
 
     // A finish typed against the scheduled start.
     RunEdit finish;
@@ -835,7 +830,7 @@ TEST_F(ResultsTest, EditingARowShowingAnEarlierDisqualificationDoesNotStoreIt)
 {
     makeCrews(1);
     status(crews[0], kSprint, 1, u"dsq_event"_s);
-    const ResultRow before = of(disciplineResults(db, kLong, cat), crews[0]);
+    const ResultRow before = rowOfCrew(disciplineResults(db, kLong, cat), crews[0]);
     ASSERT_EQ(before.status, u"dsq_event"_s);
     RunEdit finish;
     finish.startCs = OptCs(0);
@@ -845,7 +840,7 @@ TEST_F(ResultsTest, EditingARowShowingAnEarlierDisqualificationDoesNotStoreIt)
 
     // When the earlier disqualification is lifted, the result counts again.
     status(crews[0], kSprint, 1, u"ok"_s);
-    const ResultRow after = of(disciplineResults(db, kLong, cat), crews[0]);
+    const ResultRow after = rowOfCrew(disciplineResults(db, kLong, cat), crews[0]);
     EXPECT_EQ(after.status, u"ok"_s);
     EXPECT_EQ(after.resultCs, 90 * kMin);
     EXPECT_EQ(after.place, 1);
@@ -870,31 +865,38 @@ TEST_F(ResultsTest, RowsCarryTheCrewsAsTheEntitiesReadThem)
     const CrewId away = crew(cat, teamId, 3);
     setParticipation(db, away, kSprint, false);
 
-    const std::vector<Crew> expected = participatingCrews(db, cat, kSprint);
     const std::vector<ResultRow> rows = disciplineResults(db, kSprint, cat);
-    ASSERT_EQ(rows.size(), expected.size());
-    ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(order(rows), (std::vector<CrewId>{third, first, second}));
+    ASSERT_EQ(order(rows), (std::vector<CrewId>{third, first, second}));
+    struct Want {
+        std::optional<int> number;
+        QString team, representative;
+        bool outOfCompetition;
+        QStringList members; // last names, reserve marked with *
+    };
+    const Want want[] = {
+        {2, u"Вега"_s, {}, false, {}},
+        {7, u"Вега"_s, {}, false, {u"Петров"_s, u"Сидоров"_s, u"*Запасной"_s}},
+        {std::nullopt, u"Бия"_s, u"Тренеров А.А."_s, true, {u"Ёлкин"_s}},
+    };
     for (std::size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(i);
         const Crew& got = rows[i].crew;
-        const Crew& want = expected[i];
-        EXPECT_EQ(got.id, want.id);
-        EXPECT_EQ(got.categoryId, want.categoryId);
-        EXPECT_EQ(got.startNumber, want.startNumber);
-        EXPECT_EQ(got.representative, want.representative);
-        EXPECT_EQ(got.outOfCompetition, want.outOfCompetition);
-        EXPECT_EQ(got.team, want.team);
-        ASSERT_EQ(got.members.size(), want.members.size());
-        for (std::size_t m = 0; m < got.members.size(); ++m) {
-            EXPECT_EQ(got.members[m].athlete, want.members[m].athlete);
-            EXPECT_EQ(got.members[m].isReserve, want.members[m].isReserve);
-        }
+        EXPECT_EQ(got.categoryId, cat);
+        EXPECT_EQ(got.startNumber, want[i].number);
+        EXPECT_EQ(got.team.name, want[i].team);
+        EXPECT_EQ(got.team.region, u"Алтайский край"_s);
+        EXPECT_EQ(got.team.district, u"Бийск"_s);
+        EXPECT_EQ(got.representative, want[i].representative);
+        EXPECT_EQ(got.outOfCompetition, want[i].outOfCompetition);
+        QStringList members;
+        for (const CrewMember& m : got.members)
+            members.push_back((m.isReserve ? u"*"_s : QString()) + m.athlete.lastName);
+        EXPECT_EQ(members, want[i].members);
     }
-    EXPECT_EQ(rows[1].crew.members.size(), 3u);
-    EXPECT_TRUE(rows[1].crew.members.back().isReserve);
+    EXPECT_EQ(rows[0].crew.team.id, teamId);
+    EXPECT_EQ(rows[1].crew.team.id, teamId);
+    EXPECT_EQ(rows[1].crew.members[1].athlete.birthDate, u"2001-02-03"_s);
     EXPECT_EQ(rows[2].crew.members.front().athlete, full);
-    EXPECT_EQ(rows[2].crew.representative, u"Тренеров А.А."_s);
 }
 
 TEST_F(ResultsTest, NoCrewsNoRows)

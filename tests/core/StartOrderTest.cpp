@@ -282,13 +282,7 @@ protected:
     // A bare time on the course: start 00:00:00,00 and the finish equal to it.
     void timed(CrewId crewId, const QString& discipline, int attempt, int seconds)
     {
-        RunWrite w;
-        w.crewId = crewId;
-        w.discipline = discipline;
-        w.attempt = attempt;
-        w.startCs = OptCs(0);
-        w.finishCs = OptCs(static_cast<Cs>(seconds) * kCsPerSecond);
-        saveRun(db, w);
+        finishRun(crewId, discipline, static_cast<Cs>(seconds) * kCsPerSecond, attempt);
     }
 
     std::vector<StartListEntry> numbered(const std::vector<CrewId>& ids, const QString& time = {})

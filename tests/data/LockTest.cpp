@@ -43,6 +43,12 @@ TEST_F(LockFileTest, LockIsCompactJsonWithOwnerThenInstant)
     writeLock(*fs, lock, QStringLiteral("окно-1"), timers.clock());
     EXPECT_EQ(readFile(lock), QStringLiteral(R"({"owner":"окно-1","at":"2024-05-01T08:00:00.000Z"})").toUtf8());
     EXPECT_EQ(current(), (LockInfo{QStringLiteral("окно-1"), QStringLiteral("2024-05-01T08:00:00.000Z")}));
+
+    // The instant is written in UTC whatever zone the clock reads in: 03:00 on
+    // 2 May in Novosibirsk, where the tests run, is 20:00 on 1 May in UTC.
+    const QDateTime local(QDate(2024, 5, 2), QTime(3, 0));
+    writeLock(*fs, lock, QStringLiteral("окно-2"), [local] { return local; });
+    EXPECT_EQ(current(), (LockInfo{QStringLiteral("окно-2"), QStringLiteral("2024-05-01T20:00:00.000Z")}));
 }
 
 TEST_F(LockFileTest, AnythingButAnObjectWithTwoTextMembersIsNoLock)

@@ -753,6 +753,103 @@ TEST_F(RegistryExchangeTest, SavingAJudgeMatchesByNameAndKeepsTheGrade)
     EXPECT_EQ(listJudges(*comp).front().region, u"Алтайский край"_s);
 }
 
+// Every path that writes a person into the registry follows one rule: the
+// old spellings of the record being overwritten do not count, those of every
+// other record do; an athlete and a judge with one id are two records.
+TEST(RegistrySavePaths, SpellingsAreComparedWithTheOtherRecordsOnly)
+{
+    struct Path {
+        const char* name;
+        bool judge;
+        bool competition;
+    };
+    const Path paths[] = {
+        {"saveRegistryAthlete", false, false},
+        {"saveCompetitionAthlete", false, true},
+        {"saveRegistryJudge", true, false},
+        {"saveCompetitionJudge", true, true},
+    };
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        const auto registry = newRegistry();
+        const auto competition = newCompetition();
+        const auto save = [&](const QString& id, const QString& last, const QString& district) {
+            if (path.judge) {
+                Judge j = judge(id, last, u"Иван"_s);
+                j.district = district;
+                if (path.competition)
+                    saveCompetitionJudge(*competition, *registry, j, kLater);
+                else
+                    saveRegistryJudge(*registry, j, kLater);
+            } else {
+                Athlete a = athlete(id, last, u"Иван"_s);
+                a.district = district;
+                if (path.competition)
+                    saveCompetitionAthlete(*competition, *registry, a, kLater);
+                else
+                    saveRegistryAthlete(*registry, a, kLater);
+            }
+        };
+        const auto stored = [&](const QString& id) {
+            if (path.judge) {
+                const std::optional<Judge> j = getRegistryJudge(*registry, id);
+                return j ? j->district : u"(нет)"_s;
+            }
+            const std::optional<Athlete> a = getRegistryAthlete(*registry, id);
+            return a ? a->district : u"(нет)"_s;
+        };
+        const auto copies = [&] {
+            QStringList out;
+            if (path.judge)
+                for (const Judge& j : listJudges(*competition))
+                    out << j.id + u'=' + j.district;
+            else
+                for (const Athlete& a : listAthletes(*competition))
+                    out << a.id + u'=' + a.district;
+            return out;
+        };
+
+        // The only record of a spelling can correct it.
+        save(u"p1"_s, u"Петров"_s, u"бийск"_s);
+        EXPECT_EQ(stored(u"p1"_s), u"бийск"_s);
+        save(u"p1"_s, u"Петров"_s, u"Бийск"_s);
+        EXPECT_EQ(stored(u"p1"_s), u"Бийск"_s);
+        // Another record's spelling wins over a new variant.
+        save(u"p2"_s, u"Сидоров"_s, u"БИЙСК  "_s);
+        EXPECT_EQ(stored(u"p2"_s), u"Бийск"_s);
+        // The record of the other kind with the same id counts.
+        if (path.judge) {
+            Athlete other = athlete(u"p3"_s, u"Орлов"_s, u"Иван"_s);
+            other.district = u"Майма"_s;
+            saveRegistryAthlete(*registry, other, kNow);
+        } else {
+            Judge other = judge(u"p3"_s, u"Орлов"_s, u"Иван"_s);
+            other.district = u"Майма"_s;
+            saveRegistryJudge(*registry, other, kNow);
+        }
+        save(u"p3"_s, u"Орлов"_s, u"майма"_s);
+        EXPECT_EQ(stored(u"p3"_s), u"Майма"_s);
+
+        if (path.competition) {
+            EXPECT_EQ(copies(), (QStringList{u"p1=Бийск"_s, u"p2=Бийск"_s, u"p3=Майма"_s}));
+            // Saved over a duplicate: the duplicate's old spelling is the one overwritten.
+            if (path.judge) {
+                Judge old = judge(u"d-old"_s, u"Зуев"_s, u"Иван"_s);
+                old.district = u"тайга"_s;
+                saveRegistryJudge(*registry, old, kNow);
+            } else {
+                Athlete old = athlete(u"d-old"_s, u"Зуев"_s, u"Иван"_s);
+                old.district = u"тайга"_s;
+                saveRegistryAthlete(*registry, old, kNow);
+            }
+            save(u"d-new"_s, u"Зуев"_s, u"Тайга"_s);
+            EXPECT_EQ(stored(u"d-old"_s), u"Тайга"_s);
+            EXPECT_EQ(stored(u"d-new"_s), u"(нет)"_s);
+            EXPECT_TRUE(copies().contains(u"d-new=Тайга"_s)) << copies().join(u' ').toStdString();
+        }
+    }
+}
+
 TEST_F(RegistryExchangeTest, ImportAddsOnlyPeopleTheRegistryDoesNotKnow)
 {
     Athlete byId = athlete(u"a-known"_s, u"Акимов"_s, u"Андрей"_s);

@@ -8,6 +8,7 @@
 #include "data/Backups.h"
 #include "data/DatabaseFile.h"
 #include "data/Locks.h"
+#include "support/ScopedEnv.h"
 
 #include <QDirIterator>
 #include <QMap>
@@ -151,7 +152,7 @@ TEST_F(StorageServiceTest, OldRegistryIsBackedUpBeforeItIsMigrated)
     auto registry = storage->openRegistry();
     const QStringList saved = backupFiles(QStringLiteral("Справочник"));
     ASSERT_EQ(saved.size(), 1);
-    EXPECT_EQ(saved[0], backupTimestamp(timers.now()) + QStringLiteral(".db"));
+    EXPECT_EQ(saved[0], QStringLiteral("2024-05-01_15-00-00.db")); // 08:00 UTC in Novosibirsk
     EXPECT_EQ(backup(QStringLiteral("Справочник"), saved[0]), old);
     EXPECT_EQ(formatVersion(Database(readFile(path))), kRegistryFormatVersion);
     EXPECT_FALSE(registry->isDirty());
@@ -218,15 +219,33 @@ TEST_F(StorageServiceTest, OpeningAnOldFileLeavesBackupsBeforeAndAfterMigration)
     EXPECT_EQ(readCompetition(Database(migrated)).title, QStringLiteral("Старый"));
 
     // Both within one second; the names still sort in the order taken.
-    const QString stamp = backupTimestamp(timers.now());
     const QStringList saved = backupFiles(testUuid(51));
-    EXPECT_EQ(saved, (QStringList{stamp + QStringLiteral(".plyx"), stamp + QStringLiteral("_002.plyx")}));
+    EXPECT_EQ(saved, (QStringList{QStringLiteral("2024-05-01_15-00-00.plyx"), QStringLiteral("2024-05-01_15-00-00_002.plyx")}));
     ASSERT_EQ(saved.size(), 2);
     EXPECT_EQ(backup(testUuid(51), saved[0]), old);
     EXPECT_EQ(backup(testUuid(51), saved[1]), migrated);
     // Migrating is not a change of the open file.
     EXPECT_EQ(file->getVersion(), 0u);
     EXPECT_EQ(file->getSaveState(), SaveState{});
+}
+
+TEST_F(StorageServiceTest, FailedMigrationLeavesTheFileAsStoredWithOneBackupAndNoLock)
+{
+    // An old file that refuses the register codes the migration to version 16 writes.
+    Database old(oldCompetitionImage(testUuid(55), QStringLiteral("Старый")));
+    for (const char* event : {"INSERT", "UPDATE"})
+        old.exec(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %1 ON discipline_code "
+                                "BEGIN SELECT RAISE(ABORT, 'код не записан'); END")
+                     .arg(QString::fromLatin1(event)));
+    const QByteArray image = old.exportImage();
+    const QString name = place(testUuid(55) + QStringLiteral(".plyx"), image);
+
+    EXPECT_THROW(storage->openCompetition(name), Error);
+    EXPECT_EQ(readFile(pathOf(name)), image);
+    const QStringList saved = backupFiles(testUuid(55));
+    ASSERT_EQ(saved, QStringList{QStringLiteral("2024-05-01_15-00-00.plyx")});
+    EXPECT_EQ(backup(testUuid(55), saved[0]), image);
+    EXPECT_EQ(filesIn(competitions()), QStringList{name}); // no lock, no temporary file
 }
 
 TEST_F(StorageServiceTest, FreshLockOfAnotherWindowRefusesBeforeAnythingIsRead)
@@ -376,6 +395,10 @@ TEST_F(StorageServiceTest, BrokenFilesAreListedWithTheirReasonAndNeverTouched)
 TEST(StorageBackupNames, TimestampsAndNamesWithinOneSecondSortInOrder)
 {
     EXPECT_EQ(backupTimestamp(QDateTime(QDate(2024, 5, 1), QTime(8, 3, 9, 999))), QStringLiteral("2024-05-01_08-03-09"));
+    // Names read in local time: 20:03 UTC on 1 May is 03:03 on 2 May in
+    // Novosibirsk, where the tests run.
+    EXPECT_EQ(backupTimestamp(QDateTime(QDate(2024, 5, 1), QTime(20, 3, 9), QTimeZone::utc())),
+              QStringLiteral("2024-05-02_03-03-09"));
     EXPECT_EQ(stripExtension(QStringLiteral("abc.plyx")), QStringLiteral("abc"));
     EXPECT_EQ(stripExtension(QStringLiteral("abc.plyx.plyx")), QStringLiteral("abc.plyx"));
     EXPECT_EQ(stripExtension(QStringLiteral("abc.db")), QStringLiteral("abc.db"));
@@ -421,14 +444,14 @@ TEST_F(StorageServiceTest, TwentyFirstBackupDeletesTheOldestOfThatCompetitionOnl
     QStringList names;
     for (int i = 0; i < 20; ++i) {
         storage->backupCompetition(*first);
-        names.append(backupTimestamp(timers.now()) + QStringLiteral(".plyx"));
+        names.append(QStringLiteral("2024-05-01_15-00-%1.plyx").arg(i, 2, 10, QLatin1Char('0')));
         timers.advance(1s);
     }
     EXPECT_EQ(backupFiles(testUuid(1)), names);
 
     storage->backupCompetition(*first);
     names.removeFirst();
-    names.append(backupTimestamp(timers.now()) + QStringLiteral(".plyx"));
+    names.append(QStringLiteral("2024-05-01_15-00-20.plyx"));
     EXPECT_EQ(backupFiles(testUuid(1)), names);
     EXPECT_EQ(snapshot(backups(testUuid(2))), othersBefore);
 }
@@ -633,18 +656,8 @@ TEST_F(StorageServiceTest, DeleteMovesTheFileToTheRecycleBinAndKeepsBackupsAndLo
 {
     // A throw-away user folder, so the real recycle bin is never touched.
     QTemporaryDir user;
-    const QByteArray oldHome = qgetenv("HOME");
-    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
-    qputenv("HOME", QFile::encodeName(user.path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(user.path() + QStringLiteral("/.local/share")));
-    struct Restore {
-        QByteArray home, data;
-        ~Restore()
-        {
-            qputenv("HOME", home);
-            qputenv("XDG_DATA_HOME", data);
-        }
-    } restore{oldHome, oldData};
+    const ScopedEnv userHome("HOME", QFile::encodeName(user.path()));
+    const ScopedEnv userData("XDG_DATA_HOME", QFile::encodeName(user.path() + QStringLiteral("/.local/share")));
 
     const QString name = place(testUuid(90) + QStringLiteral(".plyx"), competitionImage(testUuid(90), QString()));
     storage->openCompetition(name).reset(); // leaves a backup and, not closed, its lock

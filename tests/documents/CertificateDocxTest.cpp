@@ -5,21 +5,12 @@
 #include "documents/certificates/CertificatesDocx.h"
 
 #include "core/CompetitionFixture.h"
-#include "host/AccessRule.h"
-#include "host/Error.h"
-#include "host/QtFileService.h"
-#include "support/FakeDialogService.h"
-#include "support/TempHome.h"
+#include "support/Readers.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QXmlStreamReader>
 
 #include <zip.h>
@@ -333,32 +324,9 @@ print(json.dumps({
 
 class CertificateWordReadTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        QProcess probe;
-        probe.start(u"/usr/bin/python3"_s, {u"-c"_s, u"import docx"_s});
-        if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
-            GTEST_SKIP() << "python3-docx is not installed";
-    }
+    void SetUp() override { PLYX_REQUIRE_READER(pythonDocxMissing()); }
 
-    QJsonObject dump(const QByteArray& docx)
-    {
-        const QString file = m_dir.filePath(u"справки.docx"_s);
-        const QString script = m_dir.filePath(u"dump.py"_s);
-        writeFile(file, docx);
-        writeFile(script, QByteArray(kDumpScript));
-        QProcess python;
-        python.start(u"/usr/bin/python3"_s, {script, file});
-        if (!python.waitForFinished(60000)) {
-            ADD_FAILURE() << "python did not finish";
-            return {};
-        }
-        const QByteArray out = python.readAllStandardOutput();
-        EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-        return QJsonDocument::fromJson(out).object();
-    }
-
-    QTemporaryDir m_dir;
+    static QJsonObject dump(const QByteArray& docx) { return pythonReadBack(kDumpScript, docx, u"справки.docx"_s); }
 };
 
 QStringList texts(const QJsonArray& paragraphs)
@@ -472,42 +440,6 @@ TEST_F(CertificateWordReadTest, CertificateParagraphFormats)
     EXPECT_EQ(p[10][u"color"].toString(), u"808080"_s);
     EXPECT_EQ(p[10][u"before"].toInt(), 60);
     EXPECT_EQ(p[10][u"after"].toInt(-1), 0);
-}
-
-// ---- Saving ---------------------------------------------------------------------------------
-
-TEST(CertificateSaveTest, WritesThePickedFileOrNothingOnCancel)
-{
-    QTemporaryDir dir;
-    auto rule = std::make_shared<AccessRule>();
-    FakeDialogService dialogs(rule);
-    QtFileService files(rule);
-    const HostServices host{&files, &dialogs, nullptr};
-    const QByteArray bytes = judgeCertificatesDocx(sampleSet(1));
-
-    const QString path = dir.filePath(u"справки.docx"_s);
-    dialogs.queueSaveAnswer(path);
-    EXPECT_EQ(saveWordDocument(bytes, u"Кубок — справки о судействе"_s, host), path);
-    EXPECT_EQ(readFile(path), bytes);
-    ASSERT_EQ(dialogs.saveQuestions().size(), 1u);
-    const auto& question = dialogs.saveQuestions().front();
-    EXPECT_EQ(question.title, u"Сохранить в Word"_s);
-    EXPECT_EQ(question.defaultPath, u"Кубок — справки о судействе.docx"_s);
-    EXPECT_EQ(question.filters, (std::vector<FileFilter>{FileFilter{u"Word"_s, {u"docx"_s}}}));
-
-    dialogs.queueSaveAnswer(std::nullopt);
-    EXPECT_EQ(saveWordDocument(bytes, u"другое"_s, host), std::nullopt);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{u"справки.docx"_s});
-}
-
-TEST(CertificateSaveTest, WriteFailureIsReported)
-{
-    auto rule = std::make_shared<AccessRule>();
-    FakeDialogService dialogs(rule);
-    QtFileService files(rule);
-    const HostServices host{&files, &dialogs, nullptr};
-    dialogs.queueSaveAnswer(u"/nonexistent-folder/справки.docx"_s);
-    EXPECT_THROW(saveWordDocument(QByteArray("x"), u"справки"_s, host), Error);
 }
 
 } // namespace

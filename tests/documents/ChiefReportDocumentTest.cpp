@@ -4,7 +4,6 @@
 #include "core/chief_report.h"
 
 #include <QDir>
-#include <QProcess>
 
 namespace plyx {
 namespace {
@@ -307,30 +306,11 @@ TEST(ChiefReportDocument, HeadingsNeverEndAPage)
 
 // ---- Rendered from a real competition ----------------------------------------------------
 
-bool popplerMissing()
-{
-    QProcess probe;
-    probe.start(u"pdftotext"_s, {u"-v"_s});
-    return !probe.waitForFinished(10000);
-}
-
-// With PLYX_TEST_DUMP_DIR set, keeps the PDF there for looking at.
-void dumpForViewing(const QByteArray& pdf, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("PLYX_TEST_DUMP_DIR");
-    if (dir.isEmpty())
-        return;
-    QFile file(dir + u'/' + name);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(pdf);
-}
-
 class ChiefReportRenderTest : public ProtocolFixture {};
 
 TEST_F(ChiefReportRenderTest, RenderedReportKeepsItsTextsAndEmbedsRoboto)
 {
-    if (popplerMissing())
-        GTEST_SKIP() << "poppler-utils are not installed";
+    PLYX_REQUIRE_READER(test::popplerMissing());
     const std::vector<CrewId> crews = makeCrews(3);
     for (std::size_t i = 0; i < crews.size(); ++i)
         addCrewMember(db, crews[i], athlete(u"Гребцов%1"_s.arg(i)), false);
@@ -340,7 +320,7 @@ TEST_F(ChiefReportRenderTest, RenderedReportKeepsItsTextsAndEmbedsRoboto)
     updateChiefReport(db, changes);
 
     const QByteArray bytes = pdf::renderPdf(chiefReportDocument(buildChiefReport(db))).bytes;
-    dumpForViewing(bytes, u"chief-report.pdf"_s);
+    keepPdf(bytes, u"chief-report"_s);
 
     const std::optional<QString> text = layoutText(bytes);
     ASSERT_TRUE(text);
@@ -374,15 +354,14 @@ TEST_F(ChiefReportRenderTest, RenderedReportKeepsItsTextsAndEmbedsRoboto)
 
 TEST(ChiefReportRender, LongPanelRepeatsItsHeaderAndKeepsSignaturesWhole)
 {
-    if (popplerMissing())
-        GTEST_SKIP() << "poppler-utils are not installed";
+    PLYX_REQUIRE_READER(test::popplerMissing());
     ChiefReportData data = sampleData();
     for (int i = 0; i < 45; ++i)
         data.judges.push_back({QString::number(i), u"Судьин Судья %1"_s.arg(i), u"СС2К"_s, u"Приказ №%1"_s.arg(i),
                                u"Судья на воротах (на буе)"_s, false, u"хорошо"_s});
     const pdf::Document doc = chiefReportDocument(data);
     const QByteArray bytes = pdf::renderPdf(doc).bytes;
-    dumpForViewing(bytes, u"chief-report-long.pdf"_s);
+    keepPdf(bytes, u"chief-report-long"_s);
 
     const pdf::LayoutResult layout = pdf::layoutDocument(doc);
     ASSERT_GE(layout.pageCount(), 2);

@@ -10,6 +10,8 @@
 #include "documents/pdf/PdfRenderer.h"
 #include "documents/pdf/PdfTestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QStringList>
 
 namespace plyx::test {
@@ -109,13 +111,25 @@ inline QStringList paragraphTexts(const std::vector<pdf::Block>& blocks)
 // pdftotext -layout of the whole PDF; nullopt when poppler is missing.
 inline std::optional<QString> layoutText(const QByteArray& pdf)
 {
-    return pdf::testing::poppler(u"pdftotext"_s, pdf, {u"-layout"_s}, {u"-"_s});
+    return pdfText(pdf, 0, PdfTextMode::Layout);
 }
 
 // Collapses runs of white space so texts split over layout columns compare.
 inline QString squeezed(const QString& text)
 {
     return text.simplified();
+}
+
+// With PLYX_KEEP_PDF set, keeps the rendered bytes in that folder to look at.
+inline void keepPdf(const QByteArray& bytes, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("PLYX_KEEP_PDF");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    QFile file(dir + u'/' + name + QStringLiteral(".pdf"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
 }
 
 } // namespace plyx::test

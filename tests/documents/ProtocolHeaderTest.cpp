@@ -14,12 +14,6 @@ namespace {
 using namespace test;
 using Role = HeaderLine::Role;
 
-// An ISO UTC instant that reads as the given local time of day.
-QString localInstant(int hour, int minute)
-{
-    return QDateTime(QDate(2024, 7, 5), QTime(hour, minute)).toUTC().toString(Qt::ISODateWithMs);
-}
-
 const HeaderLine* lineOf(const std::vector<HeaderLine>& lines, Role role)
 {
     for (const HeaderLine& line : lines)
@@ -112,13 +106,14 @@ TEST_F(ProtocolHeaderTest, StatusLineFollowsThePublication)
         QString line;
         bool red;
     };
+    // Instants in UTC; the tests run in Novosibirsk, seven hours ahead.
     const Case cases[] = {
         {"no record", std::nullopt, u"ЧЕРНОВИК, не для публикации"_s, true},
-        {"draft", ProtocolStatusInfo{u"draft"_s, localInstant(9, 0), {}}, u"ЧЕРНОВИК, не для публикации"_s, true},
-        {"preliminary", ProtocolStatusInfo{u"preliminary"_s, localInstant(10, 5), localInstant(10, 25)},
+        {"draft", ProtocolStatusInfo{u"draft"_s, u"2024-07-05T02:00:00.000Z"_s, {}}, u"ЧЕРНОВИК, не для публикации"_s, true},
+        {"preliminary", ProtocolStatusInfo{u"preliminary"_s, u"2024-07-05T03:05:00.000Z"_s, u"2024-07-05T03:25:00.000Z"_s},
          u"ПРЕДВАРИТЕЛЬНЫЙ, опубликован 10:05, протесты до 10:25"_s, false},
         {"preliminary without times", ProtocolStatusInfo{u"preliminary"_s, {}, {}}, u"ПРЕДВАРИТЕЛЬНЫЙ"_s, false},
-        {"official", ProtocolStatusInfo{u"official"_s, localInstant(23, 59), localInstant(0, 10)},
+        {"official", ProtocolStatusInfo{u"official"_s, u"2024-07-05T16:59:00.000Z"_s, u"2024-07-05T17:10:00.000Z"_s},
          u"Официальный протокол, опубликован 23:59"_s, false},
         {"official without time", ProtocolStatusInfo{u"official"_s, {}, {}}, u"Официальный протокол"_s, false},
     };
@@ -206,9 +201,11 @@ TEST_F(ProtocolHeaderTest, SignaturesNameThePanelsChiefs)
     EXPECT_EQ(s.publishedAt, std::nullopt);
     EXPECT_EQ(s.rules, rulesEditionLabel(currentRulesEditionId()));
     EXPECT_FALSE(s.rules.isEmpty());
-    EXPECT_EQ(localDateTimeText(localInstant(10, 5)), u"05.07.2024 10:05"_s);
+    EXPECT_EQ(localDateTimeText(u"2024-07-05T03:05:00.000Z"_s), u"05.07.2024 10:05"_s);
+    // Published at 17:30 UTC on 4 July: already 00:30 on 5 July in Novosibirsk.
+    EXPECT_EQ(localDateTimeText(u"2024-07-04T17:30:00.000Z"_s), u"05.07.2024 00:30"_s);
     EXPECT_EQ(localDateTimeText(u"не время"_s), QString());
-    EXPECT_EQ(buildSignatures(db, localDateTimeText(localInstant(10, 5))).publishedAt, u"05.07.2024 10:05"_s);
+    EXPECT_EQ(buildSignatures(db, localDateTimeText(u"2024-07-05T03:05:00.000Z"_s)).publishedAt, u"05.07.2024 10:05"_s);
 
     for (const PanelEntry& entry : listPanel(db))
         setJudgePositions(db, entry.judge.id, {});

@@ -30,35 +30,6 @@ std::vector<double> fixedWidths(const pdf::Table& table)
     return out;
 }
 
-int pdfPages(const QByteArray& pdf)
-{
-    const std::optional<QString> info = poppler(u"pdfinfo"_s, pdf);
-    if (!info)
-        return -1;
-    for (const QString& line : info->split(u'\n'))
-        if (line.startsWith(u"Pages:"_s))
-            return line.mid(6).trimmed().toInt();
-    return -1;
-}
-
-// With PLYX_TEST_DUMP_DIR set, keeps the PDF there for looking at.
-void dumpForViewing(const QByteArray& pdf, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("PLYX_TEST_DUMP_DIR");
-    if (dir.isEmpty())
-        return;
-    QFile file(dir + u'/' + name);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(pdf);
-}
-
-bool popplerMissing()
-{
-    QProcess probe;
-    probe.start(u"pdftotext"_s, {u"-v"_s});
-    return !probe.waitForFinished(10000);
-}
-
 class ProtocolStartTest : public ProtocolFixture {
 protected:
     // Four sprint crews; the second in the start list is out of competition.
@@ -167,11 +138,10 @@ TEST_F(ProtocolStartTest, SlalomPrintsASecondStartColumnOnlyWhenNeeded)
 
 TEST_F(ProtocolStartTest, RenderedStartProtocolKeepsItsTextsAndEmbedsRoboto)
 {
-    if (popplerMissing())
-        GTEST_SKIP() << "poppler-utils are not installed";
+    PLYX_REQUIRE_READER(popplerMissing());
     makeSprintField();
     const QByteArray bytes = pdf::renderPdf(startProtocolDocument(db, u"sprint"_s, categoryRecord(cat))).bytes;
-    dumpForViewing(bytes, u"start-protocol.pdf"_s);
+    keepPdf(bytes, u"start-protocol"_s);
 
     const std::optional<QString> text = layoutText(bytes);
     ASSERT_TRUE(text);
@@ -185,7 +155,7 @@ TEST_F(ProtocolStartTest, RenderedStartProtocolKeepsItsTextsAndEmbedsRoboto)
         EXPECT_TRUE(flat.contains(expected)) << expected.toStdString();
     }
     EXPECT_FALSE(flat.contains(u"ЧЕРНОВИК"_s));
-    EXPECT_EQ(pdfPages(bytes), 1);
+    EXPECT_EQ(pdfPageCount(bytes), 1);
 
     const std::optional<QString> fonts = poppler(u"pdffonts"_s, bytes);
     ASSERT_TRUE(fonts);
@@ -270,11 +240,10 @@ TEST_F(ProtocolStartTest, ParallelSprintPrintsTheBracketAndOptionalTables)
         }
     }
 
-    if (popplerMissing())
-        GTEST_SKIP() << "poppler-utils are not installed";
+    PLYX_REQUIRE_READER(popplerMissing());
     const QByteArray bytes = pdf::renderPdf(withTables).bytes;
-    dumpForViewing(bytes, u"parallel-start.pdf"_s);
-    EXPECT_EQ(pdfPages(bytes), 3);
+    keepPdf(bytes, u"parallel-start"_s);
+    EXPECT_EQ(pdfPageCount(bytes), 3);
     const std::optional<QString> page1 = extractedText(bytes, 1);
     const std::optional<QString> page2 = extractedText(bytes, 2);
     const std::optional<QString> page3 = extractedText(bytes, 3);
@@ -306,8 +275,8 @@ TEST_F(ProtocolStartTest, LargeBracketsStayInsideThePage)
         const auto paragraphs = boxesOf(layout, pdf::PlacedBox::Kind::Paragraph);
         EXPECT_EQ(paragraphs.back().box.lines.join(u' '), u"Сформировано в программе «Плайксора»"_s);
         EXPECT_EQ(paragraphs.back().page, svgs.back().page);
-        if (!popplerMissing())
-            dumpForViewing(pdf::renderPdf(doc).bytes, u"bracket-%1.pdf"_s.arg(n));
+        if (qEnvironmentVariableIsSet("PLYX_KEEP_PDF")) // rendering a large bracket takes a while
+            keepPdf(pdf::renderPdf(doc).bytes, u"bracket-%1"_s.arg(n));
         for (const CrewId crew : crews)
             deleteCrew(db, crew);
     }

@@ -123,7 +123,7 @@ TEST_F(StandardDataTest, PreliminaryListsEveryCrewInPrintOrder)
     for (std::size_t i = 0; i < rows.size(); ++i)
         EXPECT_EQ(rows[i].position, static_cast<int>(i) + 1);
 
-    const ProtocolResultRow& first = rowOf(rows, fast);
+    const ProtocolResultRow& first = rowOfCrew(rows, fast);
     EXPECT_EQ(first.team, u"Алтай"_s);
     EXPECT_EQ(first.number, 2);
     EXPECT_EQ(first.territory, u"Алтайский край"_s);
@@ -135,20 +135,20 @@ TEST_F(StandardDataTest, PreliminaryListsEveryCrewInPrintOrder)
     EXPECT_EQ(first.rank, u"II"_s);
     EXPECT_TRUE(first.statusShort.isEmpty());
 
-    const ProtocolResultRow& notFinished = rowOf(rows, dnf);
+    const ProtocolResultRow& notFinished = rowOfCrew(rows, dnf);
     EXPECT_EQ(notFinished.statusShort, u"Н/ФИН"_s);
     EXPECT_EQ(notFinished.timeCs, std::nullopt);
     EXPECT_EQ(notFinished.place, 3);
     EXPECT_EQ(placeCells(data.meta, placeSource(notFinished)), (PlaceCells{u"Н/ФИН\n3"_s, u"Н/ФИН\n90"_s}));
 
-    const ProtocolResultRow& guest = rowOf(rows, outside);
+    const ProtocolResultRow& guest = rowOfCrew(rows, outside);
     EXPECT_TRUE(guest.outOfCompetition);
     EXPECT_EQ(guest.resultCs, seconds(80));
     EXPECT_EQ(placeCells(data.meta, placeSource(guest)).place, u"ВК"_s);
 
-    EXPECT_TRUE(rowOf(rows, waiting).statusShort.isEmpty()) << "a run not entered yet prints nothing";
+    EXPECT_TRUE(rowOfCrew(rows, waiting).statusShort.isEmpty()) << "a run not entered yet prints nothing";
 
-    const ProtocolResultRow& notTakingPart = rowOf(rows, absent);
+    const ProtocolResultRow& notTakingPart = rowOfCrew(rows, absent);
     EXPECT_EQ(notTakingPart.statusShort, u"Н/СТ"_s);
     EXPECT_EQ(notTakingPart.timeCs, std::nullopt);
     EXPECT_EQ(notTakingPart.place, std::nullopt);
@@ -161,10 +161,10 @@ TEST_F(StandardDataTest, OfficialDropsCrewsOutsideTheCompetitionAndPrintsThePubl
     const ResultDocumentData data = build(kSprintId);
     EXPECT_TRUE(data.official);
     EXPECT_EQ(data.meta.status, ProtocolStatusId::official);
-    EXPECT_EQ(data.signatures.publishedAt, localDateTimeText(kPublishedAt));
+    EXPECT_EQ(data.signatures.publishedAt, u"05.07.2024 14:05"_s); // 07:05 UTC in Novosibirsk
     const std::vector<ProtocolResultRow>& rows = data.standard()->rows;
     EXPECT_EQ(crewOrder(rows), (std::vector<CrewId>{fast, slow, dnf, waiting}));
-    EXPECT_EQ(placeCells(data.meta, placeSource(rowOf(rows, dnf))), (PlaceCells{u"3"_s, u"90"_s}));
+    EXPECT_EQ(placeCells(data.meta, placeSource(rowOfCrew(rows, dnf))), (PlaceCells{u"3"_s, u"90"_s}));
 }
 
 TEST_F(StandardDataTest, WithoutARecordTheProtocolIsADraft)
@@ -220,7 +220,7 @@ TEST_F(SlalomDataTest, AttemptsCarryTheirTimesGatesAndTheBestMark)
     const std::vector<SlalomProtocolRow>& rows = data.slalom()->rows;
     // Attempt 2 of the first crew: 110 s + 55 s of gates = 165 s, worse than attempt 1.
     EXPECT_EQ(crewOrder(rows), (std::vector<CrewId>{first, second}));
-    const SlalomProtocolRow& a = rowOf(rows, first);
+    const SlalomProtocolRow& a = rowOfCrew(rows, first);
     EXPECT_EQ(a.place, 1);
     EXPECT_EQ(a.bestCs, seconds(120));
     EXPECT_TRUE(a.attempts[0].best);
@@ -234,7 +234,7 @@ TEST_F(SlalomDataTest, AttemptsCarryTheirTimesGatesAndTheBestMark)
     EXPECT_EQ(a.attempts[1].gates, gates);
     EXPECT_EQ(a.attempts[0].gates, std::vector<std::optional<int>>(12));
 
-    const SlalomProtocolRow& b = rowOf(rows, second);
+    const SlalomProtocolRow& b = rowOfCrew(rows, second);
     EXPECT_EQ(b.attempts[0].statusShort, u"Н/СТ"_s);
     EXPECT_EQ(b.attempts[0].timeCs, std::nullopt);
     EXPECT_TRUE(b.attempts[1].best);
@@ -265,33 +265,25 @@ TEST_F(ResultFixture, ParallelWithABracketCarriesPlacesHeatsAndTheBracket)
     const std::vector<CrewId> crews = makeCrews(4);
     seedWith(crews);
     raceAll({{crews[0], seconds(60)}, {crews[1], seconds(70)}, {crews[2], seconds(65)}, {crews[3], seconds(80)}});
-    // The loser of the first heat that raced gets a penalty on its next run.
-    const ParallelView before = *parallelView(db, cat);
-    const HeatView& firstHeat = before.heats.front();
-    const CrewId penalised = *firstHeat.loser;
-    savePenalties(db, penalised, kParallelId, firstHeat.heat, {{u"corridor"_s, 1, std::nullopt}});
+    // Heat 1 is seed 4 (top lane, 80 s) against seed 2 (bottom, 70 s); the
+    // loser gets a corridor penalty of 10 s there.
+    savePenalties(db, crews[3], kParallelId, 1, {{u"corridor"_s, 1, std::nullopt}});
 
     const ResultDocumentData data = build(kParallelId);
     ASSERT_EQ(data.kind(), ResultDocumentKind::Parallel);
     const ParallelResultData& parallel = *data.parallel();
     EXPECT_EQ(parallel.bracket.seeds, crews);
-    ASSERT_EQ(parallel.heats.size(), parallel.bracket.heats.size());
+    ASSERT_EQ(parallel.heats.size(), 4u);
+    ASSERT_EQ(parallel.bracket.heats.size(), 4u);
     ASSERT_EQ(parallel.places.size(), 4u);
     for (std::size_t i = 0; i < parallel.places.size(); ++i)
         EXPECT_EQ(parallel.places[i].place, static_cast<int>(i) + 1) << "places in place order";
 
     const HeatRow& heat = parallel.heats.front();
-    const HeatView& view = parallel.bracket.heats.front();
-    const bool topWon = view.winner == view.lanes[0]->crew;
-    const HeatLane& winner = topWon ? heat.top : heat.bottom;
-    const HeatLane& loser = topWon ? heat.bottom : heat.top;
-    EXPECT_TRUE(winner.winner);
-    EXPECT_FALSE(loser.winner);
-    EXPECT_EQ(winner.result, formatDurationPadded(view.lanes[topWon ? 0 : 1]->resultCs));
-    const LaneView& loserLane = *view.lanes[topWon ? 1 : 0];
-    ASSERT_GT(loserLane.penaltyCs, 0);
-    EXPECT_EQ(loser.result, formatDurationPadded(loserLane.resultCs) + u"\n(штраф "_s +
-                                formatDurationPadded(loserLane.penaltyCs) + u')');
+    EXPECT_FALSE(heat.top.winner);
+    EXPECT_TRUE(heat.bottom.winner);
+    EXPECT_EQ(heat.bottom.result, u"01:10,00"_s);
+    EXPECT_EQ(heat.top.result, u"01:30,00\n(штраф 00:10,00)"_s);
 }
 
 TEST_F(ResultFixture, ParallelLaneWithoutResultShowsTheEnteredStatus)
@@ -352,7 +344,7 @@ TEST_F(CombinedDataTest, RowsFollowTheStandingWithCellsOfHeldDisciplines)
     EXPECT_EQ(data.meta.note, u"Предварительный протокол, проведено 2 из 4 дисциплин"_s);
 
     EXPECT_EQ(crewOrder(combined.rows), (std::vector<CrewId>{a, b, guest}));
-    const CombinedDocumentRow& first = rowOf(combined.rows, a);
+    const CombinedDocumentRow& first = rowOfCrew(combined.rows, a);
     EXPECT_EQ(first.position, 1);
     EXPECT_EQ(first.place, 1);
     EXPECT_EQ(first.total, 100 + 300);
@@ -360,11 +352,11 @@ TEST_F(CombinedDataTest, RowsFollowTheStandingWithCellsOfHeldDisciplines)
     EXPECT_EQ(*first.cell(kSprintId), (CombinedDocumentCell{1, 100, QString()}));
     EXPECT_EQ(first.cell(kParallelId), nullptr) << "not held";
 
-    const CombinedDocumentRow& second = rowOf(combined.rows, b);
+    const CombinedDocumentRow& second = rowOfCrew(combined.rows, b);
     EXPECT_EQ(second.cell(kSprintId)->statusShort, u"Н/ФИН"_s);
     EXPECT_EQ(second.cell(kSprintId)->place, 2);
 
-    const CombinedDocumentRow& outside = rowOf(combined.rows, guest);
+    const CombinedDocumentRow& outside = rowOfCrew(combined.rows, guest);
     EXPECT_TRUE(outside.outOfCompetition);
     EXPECT_EQ(outside.place, std::nullopt);
     EXPECT_EQ(outside.total, std::nullopt) << "no total without a place";

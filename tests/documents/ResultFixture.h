@@ -8,8 +8,6 @@
 #include "documents/ProtocolFixture.h"
 #include "documents/results/ResultDocumentData.h"
 
-#include <QDir>
-#include <QFile>
 
 namespace plyx::test {
 
@@ -47,35 +45,12 @@ protected:
 };
 
 template <typename Row>
-const Row& rowOf(const std::vector<Row>& rows, CrewId crew)
-{
-    for (const Row& row : rows)
-        if (row.crewId == crew)
-            return row;
-    ADD_FAILURE() << "no row of crew " << crew;
-    static const Row none{};
-    return none;
-}
-
-template <typename Row>
 std::vector<CrewId> crewOrder(const std::vector<Row>& rows)
 {
     std::vector<CrewId> out;
     for (const Row& row : rows)
         out.push_back(row.crewId);
     return out;
-}
-
-// With PLYX_KEEP_PDF set, keeps the rendered bytes in that folder to look at.
-inline void keepPdf(const QByteArray& bytes, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("PLYX_KEEP_PDF");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    QFile file(dir + u'/' + name + QStringLiteral(".pdf"));
-    if (file.open(QIODevice::WriteOnly))
-        file.write(bytes);
 }
 
 } // namespace plyx::test

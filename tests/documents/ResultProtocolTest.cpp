@@ -118,13 +118,13 @@ TEST_F(StandardProtocolTest, OnlyADraftCarriesTheWatermarkAndMark)
 
 TEST_F(StandardProtocolTest, RendersAndReadsBack)
 {
+    PLYX_REQUIRE_READER(popplerMissing());
     publish(kSprintId, ProtocolStatus::Preliminary);
     const pdf::RenderedPdf pdf = pdf::renderPdf(resultProtocolDocument(db, kSprintId, categoryRecord(cat)));
     keepPdf(pdf.bytes, u"sprint"_s);
     EXPECT_EQ(pdf.layout.pageCount(), 1);
     const std::optional<QString> text = layoutText(pdf.bytes);
-    if (!text)
-        GTEST_SKIP() << "poppler is not installed";
+    ASSERT_TRUE(text);
     const QString flat = squeezed(*text);
     for (const QString& expected : {u"Протокол результатов"_s, u"ПРЕДВАРИТЕЛЬНЫЙ"_s, u"Выполнение"_s,
                                     u"01:31,25 00:10,00 01:41,25 1 100"_s, u"Н/ФИН"_s, u"Главный судья"_s})
@@ -212,6 +212,7 @@ TEST_F(SlalomProtocolTest, BeforeApprovalEachCrewHoldsAnInnerTableOfItsAttempts)
 
 TEST_F(SlalomProtocolTest, AfterApprovalTheSameDataPrintsCompactly)
 {
+    PLYX_REQUIRE_READER(popplerMissing());
     publish(kSlalomId, ProtocolStatus::Official);
     const std::vector<pdf::Block> content = blocks();
     const pdf::Table& table = onlyTable(content, u"№ п/п"_s);
@@ -244,8 +245,7 @@ TEST_F(SlalomProtocolTest, AfterApprovalTheSameDataPrintsCompactly)
     const pdf::RenderedPdf pdf = pdf::renderPdf(resultProtocolDocument(db, kSlalomId, categoryRecord(cat)));
     keepPdf(pdf.bytes, u"slalom-official"_s);
     const std::optional<QString> text = layoutText(pdf.bytes);
-    if (!text)
-        GTEST_SKIP() << "poppler is not installed";
+    ASSERT_TRUE(text);
     const QString flat = squeezed(*text);
     for (const QString& expected : {u"1-я попытка"_s, u"02:00,00 00:05,00 02:05,00 01:40,00 00:50,00 02:30,00 02:05,00"_s})
         EXPECT_TRUE(flat.contains(expected)) << expected.toStdString() << "\n" << flat.toStdString();
@@ -253,13 +253,13 @@ TEST_F(SlalomProtocolTest, AfterApprovalTheSameDataPrintsCompactly)
 
 TEST_F(SlalomProtocolTest, DraftWithGateDetailRendersWithWatermark)
 {
+    PLYX_REQUIRE_READER(popplerMissing());
     const pdf::RenderedPdf pdf = pdf::renderPdf(resultProtocolDocument(db, kSlalomId, categoryRecord(cat)));
     keepPdf(pdf.bytes, u"slalom-draft"_s);
     const auto watermarks = pdf::testing::boxesOf(pdf.layout, pdf::PlacedBox::Kind::Watermark);
     EXPECT_EQ(static_cast<int>(watermarks.size()), pdf.layout.pageCount());
     const std::optional<QString> text = layoutText(pdf.bytes);
-    if (!text)
-        GTEST_SKIP() << "poppler is not installed";
+    ASSERT_TRUE(text);
     const QString flat = squeezed(*text);
     for (const QString& expected : {u"ЧЕРНОВИК, не для публикации"_s, u"Поп."_s, u"02:00,00 00:05,00 02:05,00"_s,
                                     u"Н/ФИН"_s})
@@ -340,14 +340,14 @@ TEST_F(ParallelProtocolTest, OfficialPrintsOnlyTheFinalPlaces)
 
 TEST_F(ParallelProtocolTest, RendersBracketAndPlacesPages)
 {
+    PLYX_REQUIRE_READER(popplerMissing());
     publish(kParallelId, ProtocolStatus::Preliminary);
     const pdf::RenderedPdf pdf =
         pdf::renderPdf(resultProtocolDocument(db, kParallelId, categoryRecord(cat), PrintOptions{true}));
     keepPdf(pdf.bytes, u"parallel"_s);
     EXPECT_GE(pdf.layout.pageCount(), 3);
     const std::optional<QString> info = pdf::testing::poppler(u"pdfinfo"_s, pdf.bytes, {}, {});
-    if (!info)
-        GTEST_SKIP() << "poppler is not installed";
+    ASSERT_TRUE(info);
     EXPECT_TRUE(info->contains(QRegularExpression(u"Pages:\\s+%1\\b"_s.arg(pdf.layout.pageCount()))))
         << info->toStdString();
     const QString flat = squeezed(layoutText(pdf.bytes).value_or(QString()));
@@ -416,6 +416,7 @@ TEST_F(CombinedProtocolTest, OfficialHasNoNoteAndFinishersNeedNoRule)
 
 TEST_F(CombinedProtocolTest, AllCategoriesDocumentBeginsWithTheStatusSummary)
 {
+    PLYX_REQUIRE_READER(popplerMissing());
     const CategoryId women = category(u"R4"_s, u"open"_s, u"F"_s);
     namedCrew(women, u"Чемал"_s, 7);
     publish(kCombinedId, ProtocolStatus::Official);
@@ -435,8 +436,7 @@ TEST_F(CombinedProtocolTest, AllCategoriesDocumentBeginsWithTheStatusSummary)
     keepPdf(pdf.bytes, u"combined-all"_s);
     EXPECT_EQ(pdf.layout.pageCount(), 2);
     const std::optional<QString> text = layoutText(pdf.bytes);
-    if (!text)
-        GTEST_SKIP() << "poppler is not installed";
+    ASSERT_TRUE(text);
     const QString flat = squeezed(*text);
     for (const QString& expected : {u"ПРОТОКОЛ РЕЗУЛЬТАТОВ"_s, u"Общая"_s, u"Официальный протокол"_s,
                                     u"Черновик, проведено 0 из 4 дисциплин"_s})

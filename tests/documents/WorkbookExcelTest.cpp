@@ -1,20 +1,16 @@
-// Result workbooks as a spreadsheet program reads them (openpyxl, when
-// installed): sheet names, merged ranges, widths, heights, fonts, fills,
+// Result workbooks as a spreadsheet program reads them (openpyxl): sheet names, merged ranges, widths, heights, fonts, fills,
 // print titles and page setup of each kind of protocol, and texts that XML
 // would otherwise break.
 
 #include "documents/spreadsheet/ResultWorkbook.h"
 #include "core/vocabulary.h"
 #include "documents/ResultFixture.h"
+#include "support/Readers.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <cmath>
@@ -167,42 +163,17 @@ class WorkbookExcelTest : public ResultFixture {
 protected:
     void SetUp() override
     {
-        QProcess probe;
-        probe.start(u"/usr/bin/python3"_s, {u"-c"_s, u"import openpyxl"_s});
-        if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
-            GTEST_SKIP() << "python3-openpyxl is not installed";
+        PLYX_REQUIRE_READER(openpyxlMissing());
         ResultFixture::SetUp();
     }
 
-    ReadBook read(const QByteArray& xlsx)
-    {
-        const QString file = m_dir.filePath(u"протокол.xlsx"_s);
-        const QString script = m_dir.filePath(u"dump.py"_s);
-        write(file, xlsx);
-        write(script, QByteArray(kDumpScript));
-        QProcess python;
-        python.start(u"/usr/bin/python3"_s, {script, file});
-        if (!python.waitForFinished(60000)) {
-            ADD_FAILURE() << "python did not finish";
-            return {};
-        }
-        EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-        return {QJsonDocument::fromJson(python.readAllStandardOutput()).object()};
-    }
+    ReadBook read(const QByteArray& xlsx) { return {pythonReadBack(kDumpScript, xlsx, u"протокол.xlsx"_s)}; }
 
     ReadBook read(std::vector<ResultSheetSource> sheets, const PrintOptions& print = {})
     {
         return read(resultWorkbook(sheets, WorkbookOptions{print, kCreated}));
     }
 
-    static void write(const QString& path, const QByteArray& bytes)
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-
-    QTemporaryDir m_dir;
     const QDateTime kCreated = QDateTime(QDate(2024, 7, 5), QTime(9, 30, 15), QTimeZone::utc());
 };
 

@@ -2,16 +2,8 @@
 // a workbook through the host's dialog.
 
 #include "documents/spreadsheet/ResultWorkbook.h"
-#include "host/AccessRule.h"
-#include "host/Error.h"
-#include "host/QtFileService.h"
-#include "support/FakeDialogService.h"
 
 #include <gtest/gtest.h>
-
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 
 namespace plyx::test {
 namespace {
@@ -85,46 +77,6 @@ TEST(EstimateRowHeightTest, CountsWrappedLinesOverTheSpannedWidth)
     };
     for (const HeightCase& c : cases)
         EXPECT_EQ(estimateRowHeight(c.text, c.widths, c.firstColumn, c.span, c.size), c.points) << c.what;
-}
-
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-TEST(WorkbookSaveTest, WritesThePickedFileOrNothingOnCancel)
-{
-    QTemporaryDir dir;
-    auto rule = std::make_shared<AccessRule>();
-    FakeDialogService dialogs(rule);
-    QtFileService files(rule);
-    const HostServices host{&files, &dialogs, nullptr};
-    const QByteArray bytes("PK\x03\x04 книга");
-
-    const QString path = dir.filePath(u"протокол.xlsx"_s);
-    dialogs.queueSaveAnswer(path);
-    EXPECT_EQ(saveWorkbookFile(bytes, u"Кубок — Спринт R4 — Протокол результатов"_s, host), path);
-    EXPECT_EQ(readBytes(path), bytes);
-    ASSERT_EQ(dialogs.saveQuestions().size(), 1u);
-    const auto& question = dialogs.saveQuestions().front();
-    EXPECT_EQ(question.title, u"Сохранить в Excel"_s);
-    EXPECT_EQ(question.defaultPath, u"Кубок — Спринт R4 — Протокол результатов.xlsx"_s);
-    EXPECT_EQ(question.filters, (std::vector<FileFilter>{FileFilter{u"Excel"_s, {u"xlsx"_s}}}));
-
-    dialogs.queueSaveAnswer(std::nullopt);
-    EXPECT_EQ(saveWorkbookFile(bytes, u"другое"_s, host), std::nullopt);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{u"протокол.xlsx"_s});
-}
-
-TEST(WorkbookSaveTest, WriteFailureIsReported)
-{
-    auto rule = std::make_shared<AccessRule>();
-    FakeDialogService dialogs(rule);
-    QtFileService files(rule);
-    const HostServices host{&files, &dialogs, nullptr};
-    dialogs.queueSaveAnswer(u"/nonexistent-folder/протокол.xlsx"_s);
-    EXPECT_THROW(saveWorkbookFile(QByteArray("x"), u"протокол"_s, host), Error);
 }
 
 } // namespace

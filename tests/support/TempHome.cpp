@@ -9,18 +9,8 @@
 namespace plyx::test {
 
 TempHome::TempHome()
+    : m_env("PLYXORA_HOME", QFile::encodeName(m_dir.path()))
 {
-    m_hadPrevious = qEnvironmentVariableIsSet("PLYXORA_HOME");
-    m_previous = qgetenv("PLYXORA_HOME");
-    qputenv("PLYXORA_HOME", QFile::encodeName(m_dir.path()));
-}
-
-TempHome::~TempHome()
-{
-    if (m_hadPrevious)
-        qputenv("PLYXORA_HOME", m_previous);
-    else
-        qunsetenv("PLYXORA_HOME");
 }
 
 QString TempHome::appFolder() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/ScopedEnv.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -10,7 +12,6 @@ namespace plyx::test {
 class TempHome {
 public:
     TempHome();
-    ~TempHome();
     TempHome(const TempHome&) = delete;
     TempHome& operator=(const TempHome&) = delete;
 
@@ -19,8 +20,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    QByteArray m_previous;
-    bool m_hadPrevious = false;
+    ScopedEnv m_env;
 };
 
 // Writes bytes to a file, creating parent folders. Fails the test on error.

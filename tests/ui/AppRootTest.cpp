@@ -625,6 +625,32 @@ TEST_F(AppRootTest, AFailedSaveDoesNotHoldTheWindowOpen)
     EXPECT_FALSE(QFile::exists(lockPath(file)));
 }
 
+TEST_F(AppRootTest, ClosingTheWindowAfterAFailedCloseWritesOnceTheFaultClears)
+{
+    window = std::make_unique<MainWindow>(host(), options());
+    window->show();
+    AppRoot* r = window->root();
+    auto owned = r->context().storage.createCompetition();
+    CompetitionFile& file = *owned;
+    lastNav.competitionOpened(std::move(owned), false);
+    const QString path = file.path();
+    faulty.inject(FaultyFileService::Op::Write, failing(QStringLiteral(".plyx.tmp"), -1));
+    file.db().run(QStringLiteral("UPDATE competition SET title = 'Кубок' WHERE id = 1"));
+
+    auto* back = r->findChild<QAbstractButton*>(QStringLiteral("backToListButton"));
+    ASSERT_NE(back, nullptr);
+    back->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return r->screen().name != ScreenName::Closing; }, 2000));
+    ASSERT_EQ(r->openCompetition(), &file);
+    ASSERT_TRUE(QFile::exists(path + QStringLiteral(".lock")));
+
+    faulty.clearFaults();
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(Database(test::readFile(path)).get(QStringLiteral("SELECT title FROM competition"))->text("title"),
+              QStringLiteral("Кубок"));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".lock")));
+}
+
 // ---- Toasts ------------------------------------------------------------------------------
 
 TEST_F(AppRootTest, ToastsLiveForTheirKindsTimeAndStack)
@@ -685,6 +711,16 @@ TEST_F(AppRootTest, ToastMessagesSpellOutRuleReferencesAndKeepLineBreaks)
 
     const int wide = root->toast(QString(300, u'ж'));
     EXPECT_LE(root->toastStack()->widgetOf(wide)->width(), ToastStack::kMaxWidth);
+}
+
+TEST_F(AppRootTest, ToastMarkupIsShownAsTyped)
+{
+    makeRoot();
+    const int id = root->toast(QStringLiteral("<b>x</b> & <i>y</i>"));
+    auto* label = root->toastStack()->widgetOf(id)->findChild<QLabel*>(QStringLiteral("toastMessageLabel"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(label->text(), QStringLiteral("<b>x</b> & <i>y</i>"));
 }
 
 TEST_F(AppRootTest, ScreensReachTheToastsThroughTheContext)

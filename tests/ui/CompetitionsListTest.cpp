@@ -87,11 +87,11 @@ TEST_F(CompetitionsListFixture, CardsShowTitleDatesPlaceAndBadges)
     };
     const Case cases[] = {
         {{u"Кубок Мсты"_s, u"2024-07-05"_s, u"2024-07-07"_s, u"ЧР"_s, u"Мста"_s, u"Опеченский Посад"_s},
-         u"Кубок Мсты"_s, u"05.07.2024 – 07.07.2024"_s, u"Мста, Опеченский Посад"_s, competitionLevelLabel(u"ЧР"_s), {},
+         u"Кубок Мсты"_s, u"05.07.2024 – 07.07.2024"_s, u"Мста, Опеченский Посад"_s, u"Чемпионат России"_s, {},
          false, false},
         {{u"Горная вода"_s, u"2023-06-01"_s, {}, {}, {}, {}, u"gornaya-voda"_s},
-         u"Горная вода"_s, u"01.06.2023"_s, u"место не указано"_s, competitionLevelLabel(u"other"_s),
-         templateById(u"gornaya-voda"_s).badge, false, true},
+         u"Горная вода"_s, u"01.06.2023"_s, u"место не указано"_s, u"Другие соревнования"_s, u"Горная вода"_s,
+         false, true},
         {{{}, {}, {}, u"unknown-level"_s}, u"Без названия"_s, u"даты не указаны"_s, u"место не указано"_s, {}, {}, true,
          true},
     };

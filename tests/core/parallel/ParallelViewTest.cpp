@@ -5,23 +5,7 @@ namespace {
 
 using namespace test;
 
-class ParallelViewTest : public ParallelFixture {
-protected:
-    std::optional<ResultRow> rowOf(const std::vector<ResultRow>& rows, CrewId crew)
-    {
-        for (const ResultRow& row : rows)
-            if (row.crew.id == crew)
-                return row;
-        return std::nullopt;
-    }
-    std::optional<ParallelPlace> placeOf(const ParallelView& view, CrewId crew)
-    {
-        for (const ParallelPlace& place : view.places)
-            if (place.crewId == crew)
-                return place;
-        return std::nullopt;
-    }
-};
+using ParallelViewTest = ParallelFixture;
 
 TEST_F(ParallelViewTest, ExistsOnlyForTwoToThirtyTwoSeeds)
 {
@@ -209,12 +193,12 @@ TEST_F(ParallelViewTest, SecretaryDecidesTiesAndBothWithoutResult)
         EXPECT_EQ(view->heats[0].decisionReason, QStringLiteral("Фотофиниш"));
         EXPECT_EQ(view->heats[1].crews[0], c[2]);
         EXPECT_EQ(view->heats[1].state, HeatState::Ready);
-        EXPECT_EQ(placeOf(*view, c[1])->place, 3);
+        EXPECT_EQ(rowOfCrew(view->places, c[1]).place, 3);
 
         setHeatDecision(db, cat, 1, std::nullopt, QString());
         view = parallelView(db, cat);
         EXPECT_EQ(view->heats[0].state, HeatState::Decision);
-        EXPECT_EQ(placeOf(*view, c[1])->place, std::nullopt);
+        EXPECT_EQ(rowOfCrew(view->places, c[1]).place, std::nullopt);
     }
 }
 
@@ -283,15 +267,15 @@ TEST_F(ParallelViewTest, EventDisqualifiedInTheSprintStaysSeededAndLosesUnplaced
     race(4, c[2], 9100);
     view = parallelView(db, cat);
     EXPECT_EQ(view->heats[2].winner, c[3]);
-    EXPECT_EQ(placeOf(*view, c[1])->place, 1);
-    EXPECT_EQ(placeOf(*view, c[2])->place, 2);
-    EXPECT_EQ(placeOf(*view, c[3])->place, 3);
-    EXPECT_EQ(placeOf(*view, c[0]), (ParallelPlace{c[0], std::nullopt, 0, QStringLiteral("finalB"), 3}));
+    EXPECT_EQ(rowOfCrew(view->places, c[1]).place, 1);
+    EXPECT_EQ(rowOfCrew(view->places, c[2]).place, 2);
+    EXPECT_EQ(rowOfCrew(view->places, c[3]).place, 3);
+    EXPECT_EQ(rowOfCrew(view->places, c[0]), (ParallelPlace{c[0], std::nullopt, 0, QStringLiteral("finalB"), 3}));
 
-    const std::optional<ResultRow> row = rowOf(parallelResults(db, cat), c[0]);
-    EXPECT_EQ(row->status, QStringLiteral("dsq_event"));
-    EXPECT_EQ(row->place, std::nullopt);
-    EXPECT_EQ(row->points, 0);
+    const ResultRow row = rowOfCrew(parallelResults(db, cat), c[0]);
+    EXPECT_EQ(row.status, QStringLiteral("dsq_event"));
+    EXPECT_EQ(row.place, std::nullopt);
+    EXPECT_EQ(row.points, 0);
 }
 
 TEST_F(ParallelViewTest, DisqualificationInAHeatHoldsForTheCrewsLaterHeats)
@@ -323,8 +307,8 @@ TEST_F(ParallelViewTest, DisqualificationInAHeatHoldsForTheCrewsLaterHeats)
         race(4, c[2], 9100);
         view = parallelView(db, cat);
         EXPECT_EQ(view->heats[2].winner, c[3]);
-        EXPECT_EQ(placeOf(*view, c[3])->place, 3);
-        EXPECT_EQ(placeOf(*view, c[0])->place, k.place);
+        EXPECT_EQ(rowOfCrew(view->places, c[3]).place, 3);
+        EXPECT_EQ(rowOfCrew(view->places, c[0]).place, k.place);
         deleteRun(db, c[0], kParallelId, 3);
     }
 }
@@ -337,11 +321,11 @@ TEST_F(ParallelViewTest, OutOfCompetitionCrewRacesButTakesNoPlace)
     raceAll({{c[0], 9000}, {c[1], 9100}, {c[2], 9200}, {c[3], 9300}});
     const std::optional<ParallelView> view = parallelView(db, cat);
     EXPECT_EQ(view->heats[3].winner, c[0]); // final A: seed 1 beats seed 2
-    EXPECT_EQ(placeOf(*view, c[0])->place, 1);
-    EXPECT_EQ(placeOf(*view, c[1])->place, std::nullopt);
-    EXPECT_EQ(placeOf(*view, c[2])->place, 2);
-    EXPECT_EQ(placeOf(*view, c[2])->points, 190);
-    EXPECT_EQ(placeOf(*view, c[3])->place, 3);
+    EXPECT_EQ(rowOfCrew(view->places, c[0]).place, 1);
+    EXPECT_EQ(rowOfCrew(view->places, c[1]).place, std::nullopt);
+    EXPECT_EQ(rowOfCrew(view->places, c[2]).place, 2);
+    EXPECT_EQ(rowOfCrew(view->places, c[2]).points, 190);
+    EXPECT_EQ(rowOfCrew(view->places, c[3]).place, 3);
 }
 
 TEST_F(ParallelViewTest, SourcesAndLaneChoice)

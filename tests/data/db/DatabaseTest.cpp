@@ -152,13 +152,23 @@ TEST(Database, ListenersRunInOrderAndUnsubscribe)
 
 TEST(Database, SubscriptionMayOutliveDatabase)
 {
+    const auto token = std::make_shared<int>(0);
     Subscription sub;
     {
         Database db;
-        sub = db.onChange([] {});
+        sub = db.onChange([token] {});
+        EXPECT_EQ(token.use_count(), 2);
     }
-    sub.unsubscribe(); // must not touch freed memory (ASan would report it)
-    SUCCEED();
+    EXPECT_EQ(token.use_count(), 1); // the listener went with its database
+
+    // A later database hands out the same listener ids; the stale handle
+    // must not unsubscribe its listener (nor touch freed memory).
+    Database other;
+    int calls = 0;
+    Subscription kept = other.onChange([&] { ++calls; });
+    sub.unsubscribe();
+    other.exec(q("CREATE TABLE t (v INTEGER)"));
+    EXPECT_EQ(calls, 1);
 }
 
 TEST(Database, NestedFailureCaughtByOuterKeepsInnerWork)

@@ -52,6 +52,7 @@ QString pdfinfoField(const QByteArray& pdf, const QString& field)
 
 TEST(PdfRender, TextIsRealAndInOrderWithEmbeddedRobotoFaces)
 {
+    PLYX_REQUIRE_READER(test::popplerMissing());
     Document doc = portraitDocument();
     doc.title = QStringLiteral("Проба шрифтов");
     doc.creator = QStringLiteral("Плайксора");
@@ -91,6 +92,7 @@ TEST(PdfRender, TextIsRealAndInOrderWithEmbeddedRobotoFaces)
 
 TEST(PdfRender, BoldUsesTheMediumFaceAlone)
 {
+    PLYX_REQUIRE_READER(test::popplerMissing());
     Document doc = portraitDocument();
     doc.blocks.push_back(Paragraph::text(QStringLiteral("ПРОТОКОЛ РЕЗУЛЬТАТОВ"), TextStyle{.size = 14, .bold = true}));
     const RenderedPdf pdf = renderPdf(doc);
@@ -100,6 +102,7 @@ TEST(PdfRender, BoldUsesTheMediumFaceAlone)
 
 TEST(PdfRender, SampleProtocolPagesTextsAndDrawing)
 {
+    PLYX_REQUIRE_READER(test::popplerMissing());
     const RenderedPdf pdf = renderPdf(sample::protocol(80));
     // For looking at the result: PLYX_PDF_SAMPLE=/path/sample.pdf keeps a copy.
     if (const QString keep = qEnvironmentVariable("PLYX_PDF_SAMPLE"); !keep.isEmpty()) {
@@ -150,6 +153,7 @@ bool near(QRgb pixel, QColor expected, int tolerance = 12)
 
 TEST(PdfRender, FillsLinesAndColoursReachThePage)
 {
+    PLYX_REQUIRE_READER(test::popplerMissing());
     const QColor fill(0x33, 0x66, 0x99);
     const QColor red(0xc6, 0x28, 0x28);
     Document doc = portraitDocument();
@@ -194,6 +198,7 @@ TEST(PdfRender, FillsLinesAndColoursReachThePage)
 
 TEST(PdfRender, LandscapePagesAndLightWatermark)
 {
+    PLYX_REQUIRE_READER(test::popplerMissing());
     Document doc;
     doc.page = PageSetup{PageSize::A4, Orientation::Landscape, Margins{24, 24, 24, 24}};
     doc.watermark = Watermark{QStringLiteral("ЧЕРНОВИК"), TextStyle{.bold = true, .color = QColor(0xc6, 0x28, 0x28)}, 0.12};
@@ -220,6 +225,7 @@ TEST(PdfRender, LandscapePagesAndLightWatermark)
 
 TEST(PdfRender, ReportPageWithApprovalBlockFieldsAndHeadings)
 {
+    PLYX_REQUIRE_READER(test::popplerMissing());
     const RenderedPdf pdf = renderPdf(sample::report(60));
     if (const QString keep = qEnvironmentVariable("PLYX_PDF_REPORT"); !keep.isEmpty()) {
         QFile file(keep);
@@ -282,6 +288,7 @@ std::vector<Word> wordsOf(const QByteArray& pdf)
 
 TEST(PdfRender, TextLandsWhereTheLayoutPutsIt)
 {
+    PLYX_REQUIRE_READER(test::popplerMissing());
     QString many;
     for (int i = 0; i < 40; ++i)
         many += QStringLiteral("слово%1 ").arg(i);

@@ -4,16 +4,15 @@
 // documents with round page sizes, and the poppler command-line tools.
 
 #include "documents/pdf/PdfRenderer.h"
+#include "support/Readers.h"
 
-#include <QDir>
-#include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace plyx::pdf::testing {
@@ -77,38 +76,18 @@ inline Table simpleTable(int columns, int headerRows, int bodyRows, double rowHe
     return table;
 }
 
-// Runs a poppler tool on the PDF (written to a temporary file, whose path
-// ends the arguments) and returns what it printed; nullopt when it fails.
+// Runs a poppler tool on the PDF (see support/Readers.h).
 inline std::optional<QString> poppler(const QString& tool, const QByteArray& pdf, QStringList arguments = {},
                                       const QStringList& after = {})
 {
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        return std::nullopt;
-    const QString path = dir.filePath(QStringLiteral("document.pdf"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
-        return std::nullopt;
-    file.close();
-    arguments.push_back(path);
-    arguments += after;
-    QProcess process;
-    process.start(tool, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return std::nullopt;
-    return QString::fromUtf8(process.readAllStandardOutput());
+    return test::popplerOutput(tool, pdf, std::move(arguments), after);
 }
 
 // Text of the PDF, or of one page (1-based); raw keeps content stream order,
 // which keeps rotated words whole.
 inline std::optional<QString> extractedText(const QByteArray& pdf, int page = 0, bool raw = false)
 {
-    QStringList arguments;
-    if (raw)
-        arguments << QStringLiteral("-raw");
-    if (page > 0)
-        arguments << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
-    return poppler(QStringLiteral("pdftotext"), pdf, arguments, {QStringLiteral("-")});
+    return test::pdfText(pdf, page, raw ? test::PdfTextMode::Raw : test::PdfTextMode::Plain);
 }
 
 // One page as an image at 72 dpi, so a pixel is a point (null on failure).
