@@ -42,4 +42,10 @@ QString loadDocumentFont()
     return family;
 }
 
+QString loadSymbolFont()
+{
+    static const QString family = registerAll({QStringLiteral("PlyxoraSymbols.ttf")});
+    return family;
+}
+
 } // namespace plyx::assets

@@ -9,5 +9,6 @@ namespace plyx::assets {
 // Returns the family name, or an empty string if the font data could not be loaded.
 QString loadInterfaceFont(); // Golos Text, weights 400–700
 QString loadDocumentFont();  // Roboto: regular, medium (used for bold), italic, medium italic
+QString loadSymbolFont();    // the marks ⛔ ⚠ ✓, the interface font's fallback
 
 } // namespace plyx::assets

@@ -450,8 +450,14 @@ void applyTheme(QApplication& app, Theme theme)
 
     QFont font = QApplication::font();
     const QString family = assets::loadInterfaceFont();
-    if (!family.isEmpty())
-        font.setFamilies({family});
+    if (!family.isEmpty()) {
+        // Glyphs the interface font lacks (the findings' marks) come from
+        // the bundled symbol font, whatever the system has installed.
+        QStringList families{family};
+        if (const QString symbols = assets::loadSymbolFont(); !symbols.isEmpty())
+            families << symbols;
+        font.setFamilies(families);
+    }
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(15);
     QApplication::setFont(font);

@@ -9,6 +9,7 @@
 #include "UiTestSupport.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QLabel>
 #include <QStyle>
 
@@ -94,6 +95,30 @@ TEST_F(ThemeTest, ApplyingSetsFontPaletteAndSheet)
     applyTheme(*qApp, Theme::Light);
     EXPECT_EQ(currentTheme(), Theme::Light);
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), themePalette(Theme::Light).page);
+}
+
+// The findings' marks must not fall to the font's missing-glyph box on a
+// system without a font that has them: drawn with the interface font, each
+// differs from a character no font here has (a private-use one).
+TEST_F(ThemeTest, FindingMarksAreDrawnWhateverFontsTheSystemHas)
+{
+    applyTheme(*qApp, Theme::Light);
+    const QFont font = QApplication::font();
+    ASSERT_EQ(font.families().size(), 2);
+    EXPECT_EQ(font.families().value(1), assets::loadSymbolFont());
+
+    const auto draw = [&](char32_t mark) {
+        QImage image(48, 48, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(0, 0, 48, 48), Qt::AlignCenter, QString::fromUcs4(&mark, 1));
+        return image;
+    };
+    const QImage missing = draw(U'\uE000');
+    for (const char32_t mark : {U'\u26D4', U'\u26A0', U'\u2713'})
+        EXPECT_NE(draw(mark), missing) << "U+" << std::hex << static_cast<unsigned>(mark);
 }
 
 TEST_F(ThemeTest, InvalidDateAndIssueLinesTakeTheThemeColours)
