@@ -1,8 +1,8 @@
 // The dashboard on a demo competition of 8 categories × 60 crews with every
 // result, a 19-judge panel's worth of positions and every finding computed:
 //   BM_OverviewBuiltAndShown   the dashboard made and its overview painted (target < 100 ms)
-//   BM_TitleKeystroke          a key in the title field: the write and the
-//                              refresh of the visible tab (target < 16 ms)
+//   BM_TitleKeystroke          a key in the title field, every tab visited
+//                              before: the write and the refresh (target < 16 ms)
 //   BM_SwitchTabs              overview → details → categories → judges →
 //                              overview, every screen already built; per switch (target < 50 ms)
 //   BM_FirstVisitOfEveryTab    the same round on a fresh dashboard, each tab
@@ -113,8 +113,13 @@ void BM_TitleKeystroke(benchmark::State& state)
 {
     auto dashboard = makeDashboard();
     dashboard->show();
-    dashboard->showTab(CompetitionDashboard::Tab::Info);
-    QCoreApplication::processEvents();
+    // Every tab visited before, as in a working session: their screens exist.
+    for (const auto tab : {CompetitionDashboard::Tab::Overview, CompetitionDashboard::Tab::Categories,
+                           CompetitionDashboard::Tab::Judges, CompetitionDashboard::Tab::Crews,
+                           CompetitionDashboard::Tab::Info}) {
+        dashboard->showTab(tab);
+        QCoreApplication::processEvents();
+    }
     auto* title = dashboard->findChild<QLineEdit*>(QStringLiteral("titleEdit"));
     if (!title) {
         state.SkipWithError("no title field");
