@@ -1,4 +1,4 @@
-// A tour of the discipline screen's start order card in both themes, for a
+// A tour of the discipline screen's start order and results cards in both themes, for a
 // person to look at: run with PLYXORA_SCREENSHOTS=<folder> and open the PNG
 // files written there. Without the variable the test is skipped.
 
@@ -27,11 +27,11 @@ namespace {
 class DisciplineScreenshotTest : public SetupScreenFixture {
 protected:
     // The demo championship with 60 crews in each of its four categories.
-    void openDemo()
+    void openDemo(bool withResults = false)
     {
         Database demo;
         ensureCurrent(demo, kKindCompetition, competitionMigrations());
-        fillDemoCompetition(demo, DemoOptions{4, 60, 7, false});
+        fillDemoCompetition(demo, DemoOptions{4, 60, 7, withResults});
         const QString name = readCompetition(demo).uid + u".plyx"_s;
         writeFile(storage->competitionPath(name), demo.exportImage());
         file = storage->openCompetition(name);
@@ -101,6 +101,47 @@ TEST_F(DisciplineScreenshotTest, StartOrderCardInBothThemes)
             runQueued();
             ASSERT_TRUE(screen->isLocked());
             save(host->get(), dir, u"discipline-locked"_s + suffix, name);
+        }
+    }
+    ui::applyTheme(*qApp, ui::Theme::Light);
+}
+
+TEST_F(DisciplineScreenshotTest, ResultsCardInBothThemes)
+{
+    const QString dir = qEnvironmentVariable("PLYXORA_SCREENSHOTS");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "set PLYXORA_SCREENSHOTS to a folder to write the pictures";
+    ASSERT_TRUE(QDir().mkpath(dir));
+    openDemo(true);
+    const Category men = listCategories(db()).front();
+    ASSERT_EQ(listCrews(db(), men.id).size(), 60u);
+
+    host->layout()->setContentsMargins(0, 0, 0, 0);
+    auto* screen = host->add(new ui::DisciplineScreen(*ctx, *file, u"sprint"_s, {}));
+    host->get()->resize(1360, 720);
+    ASSERT_TRUE(host->show());
+    runQueued();
+    screen->showCategory(men.id);
+    runQueued();
+    auto* page = host->get()->findChild<QScrollArea*>(u"disciplinePage"_s);
+    auto* results = host->get()->findChild<QWidget*>(u"resultsPanel"_s);
+    auto* note = host->get()->findChild<QWidget*>(u"resultsNote"_s);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(results, nullptr);
+
+    for (const ui::Theme theme : {ui::Theme::Light, ui::Theme::Dark}) {
+        const QString name = ui::themeSettingValue(theme);
+        SCOPED_TRACE(name.toStdString());
+        ui::applyTheme(*qApp, theme);
+        for (const QSize size : {QSize(1360, 720), QSize(1024, 640)}) {
+            const QString suffix = size.width() == 1360 ? QString() : u"-narrow"_s;
+            host->get()->resize(size);
+            runQueued();
+            scrollTo(page, results);
+            save(host->get(), dir, u"discipline-results"_s + suffix, name);
+            scrollTo(page, note);
+            page->verticalScrollBar()->setValue(page->verticalScrollBar()->value() - size.height() / 4);
+            save(host->get(), dir, u"discipline-results-end"_s + suffix, name);
         }
     }
     ui::applyTheme(*qApp, ui::Theme::Light);

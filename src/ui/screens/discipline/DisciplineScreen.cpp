@@ -5,6 +5,7 @@
 #include "data/DatabaseFile.h"
 #include "data/db/FileIdentity.h"
 #include "ui/app/AppContext.h"
+#include "ui/screens/discipline/ResultsPanel.h"
 #include "ui/screens/discipline/StartOrderPanel.h"
 
 #include <QHBoxLayout>
@@ -103,10 +104,16 @@ void DisciplineScreen::buildCards()
     column->setContentsMargins(0, 12, 0, 24);
     column->setSpacing(16);
     m_startOrder = nullptr;
+    m_results = nullptr;
     if (m_current != 0) {
         m_startOrder = new StartOrderPanel(m_ctx, m_file, m_discipline, m_current, holder);
         m_startOrder->setLocked(m_locked);
         column->addWidget(m_startOrder);
+        if (m_discipline == QLatin1String("sprint") || m_discipline == QLatin1String("long")) {
+            m_results = new ResultsPanel(m_ctx, m_file, m_discipline, m_current, holder);
+            m_results->setLocked(m_locked);
+            column->addWidget(m_results);
+        }
     }
     column->addStretch(1);
     m_page->setWidget(holder); // the previous cards go with their holder
@@ -157,6 +164,8 @@ void DisciplineScreen::refresh()
     }
     if (m_startOrder)
         m_startOrder->setLocked(m_locked);
+    if (m_results)
+        m_results->setLocked(m_locked);
 }
 
 } // namespace plyx::ui

@@ -29,6 +29,7 @@ namespace plyx::ui {
 
 struct AppContext;
 class StartOrderPanel;
+class ResultsPanel;
 
 inline const QString kOfficialLockMessage = QStringLiteral(
     "Протокол зачёта утверждён как официальный: порядок старта и результаты заблокированы. Изменить их можно только "
@@ -46,6 +47,8 @@ public:
     void showCategory(CategoryId categoryId);
     bool isLocked() const { return m_locked; }
     StartOrderPanel* startOrderPanel() const { return m_startOrder; }
+    // The results card; none for the disciplines whose card is not here yet.
+    ResultsPanel* resultsPanel() const { return m_results; }
 
     void refresh();
 
@@ -61,6 +64,7 @@ private:
     QLabel* m_lock = nullptr;
     QScrollArea* m_page = nullptr;
     StartOrderPanel* m_startOrder = nullptr;
+    ResultsPanel* m_results = nullptr;
     std::vector<CategoryId> m_categoryIds;
     CategoryId m_current = 0;
     bool m_locked = false;

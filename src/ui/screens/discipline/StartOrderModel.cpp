@@ -451,9 +451,12 @@ bool StartOrderTable::event(QEvent* event)
 void StartOrderTable::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
     const QModelIndex current = currentIndex();
+    // Moving to another row closes the editor left behind with the same hint
+    // as Enter does; only Enter in the current cell's editor moves on.
+    const bool enterHere = editor && current.isValid() && visualRect(current).contains(editor->geometry().center());
     QTableView::closeEditor(editor, hint);
     // Enter: on to the same cell of the next row, ready to type.
-    if (hint == QAbstractItemDelegate::SubmitModelCache && current.isValid()) {
+    if (hint == QAbstractItemDelegate::SubmitModelCache && enterHere) {
         const QModelIndex next = current.sibling(current.row() + 1, current.column());
         if (next.isValid())
             setCurrentIndex(next);

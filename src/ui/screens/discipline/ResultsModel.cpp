@@ -1,0 +1,433 @@
+#include "ui/screens/discipline/ResultsModel.h"
+
+#include "core/runs.h"
+#include "core/vocabulary.h"
+#include "ui/Theme.h"
+#include "ui/screens/discipline/ResultFields.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPointer>
+
+namespace plyx::ui {
+
+namespace {
+
+using Column = ResultsModel::Column;
+
+const QString kTimeTip = QStringLiteral(
+    "Время на дистанции считается как разница финиша и старта и вручную не правится");
+const QString kPlaceOutTip = QStringLiteral("Вне конкурса: места и очки не начисляются");
+const QString kNoRank = QStringLiteral("—");
+
+bool isClock(Column column)
+{
+    return column == Column::Start || column == Column::Finish;
+}
+
+QVariant csVariant(OptCs cs)
+{
+    return cs ? QVariant::fromValue<qint64>(*cs) : QVariant();
+}
+
+} // namespace
+
+// ---- Model -------------------------------------------------------------------------------
+
+ResultsModel::ResultsModel(QObject* parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+bool ResultsModel::isEditableColumn(Column column)
+{
+    return isClock(column) || column == Column::Status || column == Column::Rank;
+}
+
+void ResultsModel::setRows(std::vector<ResultsLine> rows)
+{
+    bool sameCrews = rows.size() == m_rows.size();
+    for (std::size_t i = 0; sameCrews && i < rows.size(); ++i)
+        sameCrews = rows[i].crewId == m_rows[i].crewId;
+    if (!sameCrews) {
+        beginResetModel();
+        m_rows = std::move(rows);
+        endResetModel();
+        return;
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i] == m_rows[i])
+            continue;
+        m_rows[i] = std::move(rows[i]);
+        const int row = static_cast<int>(i);
+        emit dataChanged(index(row, 0), index(row, kColumnCount - 1));
+    }
+}
+
+void ResultsModel::setLocked(bool locked)
+{
+    if (locked == m_locked)
+        return;
+    m_locked = locked;
+    if (!m_rows.empty())
+        emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
+}
+
+int ResultsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int ResultsModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : kColumnCount;
+}
+
+QVariant ResultsModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= kColumnCount)
+        return {};
+    const ResultsLine& row = m_rows[static_cast<std::size_t>(index.row())];
+    const Column column = columnAt(index.column());
+    switch (role) {
+    case CrewIdRole:
+        return QVariant::fromValue<qint64>(row.crewId);
+    case OutOfCompetitionRole:
+        return row.outOfCompetition;
+    case ToFillRole:
+        return (column == Column::Start && row.startRequired && !row.startCs)
+            || (column == Column::Finish && row.finishRequired && !row.finishCs);
+    case ValueRole:
+        if (column == Column::Start)
+            return csVariant(row.startCs);
+        if (column == Column::Finish)
+            return csVariant(row.finishCs);
+        return {};
+    case ReasonRole:
+        return column == Column::Status ? QVariant(row.forcedLastReason) : QVariant();
+    case ToneRole:
+        if (column == Column::Time)
+            return !row.timeError.isEmpty() ? QStringLiteral("danger")
+                : !row.timeWarning.isEmpty() ? QStringLiteral("warning")
+                                             : QStringLiteral("muted");
+        if (column == Column::Result || column == Column::Lineup)
+            return QStringLiteral("muted");
+        return {};
+    case BoldRole:
+        return column == Column::Place && row.outOfCompetition && !row.place;
+    case Qt::DisplayRole:
+        switch (column) {
+        case Column::Position:
+            return QString::number(row.startOrder);
+        case Column::Number:
+            return row.startNumber ? QString::number(*row.startNumber) : QString();
+        case Column::Team:
+            return row.teamName;
+        case Column::Lineup:
+            return row.lineupNote;
+        case Column::Start:
+            return formatClockCs(row.startCs);
+        case Column::Finish:
+            return formatClockCs(row.finishCs);
+        case Column::Time:
+            return row.timeError.isEmpty() ? row.timeText : row.timeError;
+        case Column::Penalties:
+            return row.penaltyText;
+        case Column::Status: {
+            const RunOutcome& outcome = outcomeOf(row.status, row.forcedLast, row.forcedLastReason);
+            if (outcome.id == kLastOtherOutcome && !row.forcedLastReason.isEmpty())
+                return outcome.label + QStringLiteral(": ") + row.forcedLastReason;
+            return outcome.label;
+        }
+        case Column::Result:
+            return row.resultText;
+        case Column::Place:
+            if (row.place)
+                return QString::number(*row.place);
+            return row.outOfCompetition ? QStringLiteral("ВК") : QString();
+        case Column::Points:
+            return row.place ? QString::number(row.points) : QString();
+        case Column::Rank:
+            return row.rankEarned.isEmpty() ? kNoRank : row.rankEarned;
+        }
+        return {};
+    case Qt::EditRole:
+        switch (column) {
+        case Column::Start:
+            return formatClockCs(row.startCs);
+        case Column::Finish:
+            return formatClockCs(row.finishCs);
+        case Column::Status:
+            return outcomeOf(row.status, row.forcedLast, row.forcedLastReason).id;
+        case Column::Rank:
+            return row.rankEarned;
+        default:
+            return data(index, Qt::DisplayRole);
+        }
+    case Qt::ToolTipRole:
+        switch (column) {
+        case Column::Team:
+            return row.outOfCompetition ? CrewNameCell::kToolTip : QString();
+        case Column::Time:
+            return row.timeWarning.isEmpty() ? kTimeTip : row.timeWarning;
+        case Column::Place:
+            return row.outOfCompetition && !row.place ? kPlaceOutTip : QString();
+        case Column::Status:
+            return data(index, Qt::DisplayRole);
+        case Column::Lineup:
+            return row.lineupNote;
+        default:
+            return {};
+        }
+    case Qt::TextAlignmentRole:
+        if (column == Column::Team || column == Column::Status || column == Column::Lineup)
+            return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+        return QVariant::fromValue(Qt::AlignCenter);
+    default:
+        return {};
+    }
+}
+
+QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount)
+        return {};
+    const Column column = columnAt(section);
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(column == Column::Team || column == Column::Status || column == Column::Lineup
+                                       ? Qt::AlignLeft | Qt::AlignVCenter
+                                       : Qt::AlignCenter);
+    if (role == Qt::ToolTipRole && column == Column::Time)
+        return kTimeTip;
+    if (role != Qt::DisplayRole)
+        return {};
+    static const char16_t* const titles[kColumnCount] = {u"№",      u"Ст. №",  u"Команда", u"Состав",    u"Старт",
+                                                         u"Финиш",  u"Время",  u"Штрафы",  u"Статус",    u"Результат",
+                                                         u"Место",  u"Очки",   u"Разряд"};
+    return QString::fromUtf16(titles[section]);
+}
+
+Qt::ItemFlags ResultsModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (!m_locked && isEditableColumn(columnAt(index.column())))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool ResultsModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || index.row() >= rowCount() || !m_onEdit || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    if (role != Qt::EditRole && role != ReasonRole)
+        return false;
+    const CrewId crewId = m_rows[static_cast<std::size_t>(index.row())].crewId;
+    return m_onEdit(crewId, columnAt(index.column()), role, value);
+}
+
+// ---- Delegate ------------------------------------------------------------------------------
+
+QWidget* ResultsDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
+{
+    const Column column = ResultsModel::columnAt(index.column());
+    const QPersistentModelIndex at(index);
+    auto* model = const_cast<QAbstractItemModel*>(index.model());
+    // A drop-down choice writes once the list has closed, outside the
+    // editor's own event handling (a question may follow).
+    const auto writeLater = [model, at](const QVariant& value, int role) {
+        QMetaObject::invokeMethod(
+            model,
+            [model, at, value, role] {
+                if (at.isValid())
+                    model->setData(at, value, role);
+            },
+            Qt::QueuedConnection);
+    };
+    if (isClock(column)) {
+        auto* field = new ClockCsField(parent);
+        field->setObjectName(column == Column::Start ? QStringLiteral("startClockField")
+                                                     : QStringLiteral("finishClockField"));
+        field->setColumnKey(column == Column::Start ? QStringLiteral("start") : QStringLiteral("finish"));
+        field->setFrame(false);
+        field->setAlignment(Qt::AlignCenter);
+        field->setMinimumWidth(0);
+        field->setMaximumWidth(QWIDGETSIZE_MAX);
+        return field;
+    }
+    if (column == Column::Status) {
+        auto* select = new OutcomeSelect(parent);
+        select->setOnOutcome([writeLater](const QString& id) { writeLater(id, Qt::EditRole); });
+        select->setOnReason([writeLater](const QString& reason) { writeLater(reason, ResultsModel::ReasonRole); });
+        return select;
+    }
+    if (column == Column::Rank) {
+        auto* select = new ChoiceSelect(parent);
+        select->setObjectName(QStringLiteral("rankSelect"));
+        select->addItem(kNoRank, QString());
+        for (const QString& rank : sportRanks())
+            select->addItem(rank, rank);
+        QObject::connect(select, &QComboBox::activated, select, [select, writeLater](int i) {
+            writeLater(select->itemData(i).toString(), Qt::EditRole);
+        });
+        return select;
+    }
+    return nullptr;
+}
+
+void ResultsDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    if (auto* field = qobject_cast<ClockCsField*>(editor)) {
+        const QVariant v = index.data(ResultsModel::ValueRole);
+        const OptCs cs = v.isValid() ? OptCs(v.toLongLong()) : OptCs();
+        // Reopened by a refresh while typing: the typed text stays.
+        field->setValue(cs);
+        if (!field->isModified())
+            field->setText(formatClockCs(cs));
+        field->setRequired(index.data(ResultsModel::ToFillRole).toBool() || field->isRequired());
+        return;
+    }
+    if (auto* select = qobject_cast<OutcomeSelect*>(editor)) {
+        const auto* model = qobject_cast<const ResultsModel*>(index.model());
+        if (!model)
+            return;
+        const ResultsLine& row = model->rows()[static_cast<std::size_t>(index.row())];
+        select->setRun(row.status, row.forcedLast, row.forcedLastReason);
+        return;
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        const int i = combo->findData(index.data(Qt::EditRole).toString());
+        if (i >= 0 && i != combo->currentIndex())
+            combo->setCurrentIndex(i);
+    }
+}
+
+void ResultsDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    if (auto* field = qobject_cast<ClockCsField*>(editor)) {
+        const std::optional<OptCs> typed = field->parsed();
+        if (!field->isModified() || !typed) {
+            field->setText(formatClockCs(field->value()));
+            field->setModified(false);
+            return;
+        }
+        field->setModified(false);
+        if (*typed == field->value())
+            return;
+        model->setData(index, csVariant(*typed), Qt::EditRole);
+        return;
+    }
+    if (auto* select = qobject_cast<OutcomeSelect*>(editor))
+        select->commitReason();
+    // Drop-down choices were written when chosen.
+}
+
+void ResultsDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                           const QModelIndex&) const
+{
+    editor->setGeometry(option.rect.adjusted(2, 2, -2, -2));
+}
+
+void ResultsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const ThemePalette& palette = currentPalette();
+    const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    const Column column = ResultsModel::columnAt(index.column());
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QString text = opt.text;
+    opt.text.clear();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+
+    const QRect area = option.rect.adjusted(8, 0, -8, 0);
+    const bool selected = opt.state & QStyle::State_Selected;
+    QColor color = opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+    if (column == Column::Team) {
+        CrewNameCell::paint(painter, area, opt.font, color, text, index.data(ResultsModel::OutOfCompetitionRole).toBool());
+    } else {
+        const QString tone = index.data(ResultsModel::ToneRole).toString();
+        if (!selected) {
+            if (tone == QLatin1String("danger"))
+                color = palette.danger;
+            else if (tone == QLatin1String("warning"))
+                color = palette.warningText;
+            else if (tone == QLatin1String("muted"))
+                color = palette.muted;
+        }
+        QFont font = opt.font;
+        if (index.data(ResultsModel::BoldRole).toBool() || tone == QLatin1String("warning"))
+            font.setBold(true);
+        if (column == Column::Lineup || tone == QLatin1String("danger"))
+            font.setPixelSize(std::max(11, QFontInfo(opt.font).pixelSize() - 2));
+        painter->save();
+        if (tone == QLatin1String("warning") && !selected) {
+            // Over the limit: the time sits on the warning colour, as the
+            // warning under the table does.
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(palette.warningBackground);
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->drawRoundedRect(QRectF(option.rect).adjusted(6, 6, -6, -6), 4, 4);
+        }
+        painter->setPen(color);
+        painter->setFont(font);
+        const Qt::Alignment align = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
+        painter->drawText(area, static_cast<int>(align),
+                          QFontMetrics(font).elidedText(text, Qt::ElideRight, area.width()));
+        painter->restore();
+    }
+
+    if (!index.data(ResultsModel::ToFillRole).toBool())
+        return;
+    painter->save();
+    painter->setPen(QPen(palette.danger, 2));
+    const qreal y = option.rect.bottom() - 7.5;
+    painter->drawLine(QPointF(option.rect.left() + 16, y), QPointF(option.rect.right() - 16, y));
+    painter->restore();
+}
+
+bool ResultsDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (auto* field = qobject_cast<ClockCsField*>(object);
+            field && (key == Qt::Key_Return || key == Qt::Key_Enter) && !field->parsed())
+            return true; // Enter on a text that is not a time does nothing
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
+// ---- View ----------------------------------------------------------------------------------
+
+ResultsTable::ResultsTable(QWidget* parent)
+    : StartOrderTable(parent)
+{
+    QAbstractItemDelegate* old = itemDelegate();
+    setItemDelegate(new ResultsDelegate(this));
+    delete old;
+}
+
+QSize ResultsTable::minimumSizeHint() const
+{
+    constexpr int kTeamMinimum = 140;
+    int width = 2 * frameWidth();
+    const QHeaderView* header = horizontalHeader();
+    for (int i = 0; i < header->count(); ++i)
+        width += header->sectionResizeMode(i) == QHeaderView::Stretch ? kTeamMinimum : header->sectionSize(i);
+    return {width, StartOrderTable::minimumSizeHint().height()};
+}
+
+void ResultsTable::closeOpenEditor()
+{
+    if (state() != EditingState)
+        return;
+    QWidget* editor = QApplication::focusWidget();
+    while (editor && editor->parentWidget() != viewport())
+        editor = editor->parentWidget();
+    if (editor)
+        QAbstractItemView::closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+}
+
+} // namespace plyx::ui

@@ -1,0 +1,300 @@
+#include "ui/screens/discipline/ResultsPanel.h"
+
+#include "core/lineups.h"
+#include "core/penalties.h"
+#include "core/publication.h"
+#include "core/runs.h"
+#include "core/text.h"
+#include "core/vocabulary.h"
+#include "data/DatabaseFile.h"
+#include "data/db/FileIdentity.h"
+#include "host/HostServices.h"
+#include "ui/app/AppContext.h"
+#include "ui/controls/ConfirmAction.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace plyx::ui {
+
+namespace {
+
+using Column = ResultsModel::Column;
+
+const QString kDsqEvent = QStringLiteral("dsq_event");
+
+QString clockOrDash(OptCs cs)
+{
+    return cs ? formatClockCs(cs) : QStringLiteral("—");
+}
+
+QString rankOrDash(const QString& rank)
+{
+    return rank.isEmpty() ? QStringLiteral("—") : rank;
+}
+
+void setShown(QWidget* widget, bool shown)
+{
+    if (widget->isVisibleTo(widget->parentWidget()) != shown)
+        widget->setVisible(shown);
+}
+
+} // namespace
+
+ResultsPanel::ResultsPanel(AppContext& ctx, CompetitionFile& file, const QString& discipline, CategoryId categoryId,
+                           QWidget* parent)
+    : QWidget(parent)
+    , m_ctx(ctx)
+    , m_file(file)
+    , m_discipline(discipline)
+    , m_categoryId(categoryId)
+{
+    setObjectName(QStringLiteral("resultsPanel"));
+    setProperty("plyxRole", QStringLiteral("card"));
+    setAttribute(Qt::WA_StyledBackground);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 24, 22);
+    column->setSpacing(12);
+    auto* title = new QLabel(QStringLiteral("Результаты"), this);
+    title->setObjectName(QStringLiteral("resultsTitleLabel"));
+    title->setProperty("plyxRole", QStringLiteral("cardTitle"));
+    column->addWidget(title);
+
+    m_empty = new QLabel(QStringLiteral("В зачёте нет экипажей."), this);
+    m_empty->setObjectName(QStringLiteral("resultsEmptyLabel"));
+    m_empty->setProperty("plyxRole", QStringLiteral("muted"));
+    m_empty->hide();
+    column->addWidget(m_empty);
+
+    m_model = new ResultsModel(this);
+    m_table = new ResultsTable(this);
+    m_table->setObjectName(QStringLiteral("resultsTable"));
+    m_table->setModel(m_model);
+    QHeaderView* header = m_table->horizontalHeader();
+    header->setMinimumSectionSize(44);
+    static const int widths[ResultsModel::kColumnCount] = {40, 56, 0, 76, 112, 112, 84, 120, 210, 90, 62, 52, 72};
+    for (int i = 0; i < ResultsModel::kColumnCount; ++i) {
+        if (widths[i] == 0) {
+            header->setSectionResizeMode(i, QHeaderView::Stretch);
+            continue;
+        }
+        header->setSectionResizeMode(i, QHeaderView::Fixed);
+        header->resizeSection(i, widths[i]);
+    }
+    column->addWidget(m_table);
+
+    m_limitWarnings = new QLabel(this);
+    m_limitWarnings->setObjectName(QStringLiteral("resultsLimitWarnings"));
+    m_limitWarnings->setProperty("plyxRole", QStringLiteral("warning"));
+    m_limitWarnings->setWordWrap(true);
+    m_limitWarnings->hide();
+    column->addWidget(m_limitWarnings);
+
+    auto* note = new QLabel(
+        QStringLiteral("Время на дистанции считается как разница финиша и старта. Результат — время плюс штрафы; места "
+                       "и очки по правилам ФРР. Если судьи передали только чистое время, поставьте старт 00:00:00, а "
+                       "финиш равным этому времени. Если экипаж стартовал позже расписания, старт следующих сдвигается "
+                       "на интервал от него (стартовый протокол не меняется)."),
+        this);
+    note->setObjectName(QStringLiteral("resultsNote"));
+    note->setProperty("plyxRole", QStringLiteral("muted"));
+    note->setWordWrap(true);
+    column->addWidget(note);
+
+    m_model->setOnEdit([this](CrewId crewId, Column c, int role, const QVariant& value) {
+        return editCell(crewId, c, role, value);
+    });
+    m_refresh.setErrorHandler([this](const std::exception_ptr& error) {
+        m_ctx.error(QStringLiteral("Не удалось прочитать результаты: %1").arg(errorText(error)));
+    });
+    m_refresh.watch(m_file);
+    refresh();
+}
+
+void ResultsPanel::setLocked(bool locked)
+{
+    if (locked == m_locked)
+        return;
+    m_locked = locked;
+    applyLock();
+}
+
+void ResultsPanel::applyLock()
+{
+    m_model->setLocked(m_locked);
+    m_table->setEditTriggers(m_locked ? QAbstractItemView::NoEditTriggers
+                                      : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                            | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    if (m_locked)
+        m_table->closeOpenEditor(); // it would still look editable
+}
+
+void ResultsPanel::refresh()
+{
+    const Database& db = m_file.db();
+    m_rows = disciplineResults(db, m_discipline, m_categoryId, 1);
+    const std::optional<int> limit = timeLimitMinutes(m_discipline);
+
+    std::vector<ResultsLine> lines;
+    lines.reserve(m_rows.size());
+    QStringList warnings;
+    for (const ResultRow& r : m_rows) {
+        ResultsLine line;
+        line.crewId = r.crew.id;
+        line.startOrder = r.startOrder;
+        line.startNumber = r.crew.startNumber;
+        line.teamName = r.crew.team.name;
+        line.outOfCompetition = r.crew.outOfCompetition;
+        line.lineupNote = substitutionNote(db, r.crew, m_discipline);
+        line.startCs = r.startCs ? r.startCs : r.scheduleStartCs;
+        const bool ok = r.status == QLatin1String("ok");
+        line.startRequired = ok;
+        line.finishCs = r.finishCs;
+        line.finishRequired = ok && !r.timeCs;
+        line.timeText = formatDuration(r.timeCs);
+        if (r.finishCs && !r.timeCs)
+            line.timeError = QStringLiteral("финиш раньше старта");
+        if (limit && exceedsTimeLimit(m_discipline, r.timeCs) && !r.forcedLast) {
+            line.timeWarning = formatRuleReferences(
+                QStringLiteral("Больше лимита %1 минут — по правилам это последнее место в гонке (V.10.6.1). Исход "
+                               "выберите сами.")
+                    .arg(*limit));
+            warnings << crewLabel(r.crew) + QStringLiteral(": ") + line.timeWarning;
+        }
+        line.penaltyText = penaltyButtonText(r.penalties, r.penaltyCs);
+        line.status = r.status;
+        line.forcedLast = r.forcedLast;
+        line.forcedLastReason = r.forcedLastReason;
+        line.resultText = r.resultCs ? formatDuration(r.resultCs) : runStatusShort(r.status);
+        line.place = r.place;
+        line.points = r.points;
+        line.rankEarned = r.rankEarned;
+        lines.push_back(std::move(line));
+    }
+    {
+        SelectionKeeper keep(m_table, ResultsModel::CrewIdRole);
+        m_model->setRows(std::move(lines));
+    }
+    const bool any = m_model->rowCount() > 0;
+    setShown(m_empty, !any);
+    setShown(m_table, any);
+    m_table->fitHeight();
+    const QString warningText = warnings.join(QLatin1Char('\n'));
+    if (m_limitWarnings->text() != warningText)
+        m_limitWarnings->setText(warningText);
+    setShown(m_limitWarnings, !warnings.isEmpty());
+    applyLock();
+}
+
+void ResultsPanel::journal(const ResultRow& row, const QString& change)
+{
+    logResultChange(m_file.db(), m_discipline, m_categoryId, crewLabel(row.crew) + QStringLiteral(": ") + change,
+                    m_ctx.clock ? m_ctx.clock() : systemClock());
+}
+
+bool ResultsPanel::editCell(CrewId crewId, Column column, int role, const QVariant& value)
+{
+    if (m_locked)
+        return false;
+    const auto found = std::find_if(m_rows.begin(), m_rows.end(), [&](const ResultRow& r) { return r.crew.id == crewId; });
+    if (found == m_rows.end())
+        return false;
+    const ResultRow row = *found; // the refresh below replaces m_rows
+    Database& db = m_file.db();
+    try {
+        switch (column) {
+        case Column::Start: {
+            const OptCs typed = value.isValid() ? OptCs(value.toLongLong()) : OptCs();
+            if (typed == row.startCs)
+                return true;
+            RunEdit change;
+            change.startCs = typed;
+            recordRunEdit(db, row, change, m_discipline, 1);
+            journal(row, QStringLiteral("старт %1 → %2")
+                             .arg(clockOrDash(row.startCs ? row.startCs : row.scheduleStartCs),
+                                  clockOrDash(typed ? typed : row.scheduleStartCs)));
+            break;
+        }
+        case Column::Finish: {
+            const OptCs typed = value.isValid() ? OptCs(value.toLongLong()) : OptCs();
+            if (typed == row.finishCs)
+                return true;
+            RunEdit change;
+            change.finishCs = typed;
+            recordRunEdit(db, row, change, m_discipline, 1);
+            journal(row, QStringLiteral("финиш %1 → %2").arg(clockOrDash(row.finishCs), clockOrDash(typed)));
+            break;
+        }
+        case Column::Status:
+            if (role == ResultsModel::ReasonRole) {
+                RunEdit change;
+                change.forcedLastReason = value.toString();
+                recordRunEdit(db, row, change, m_discipline, 1);
+                break;
+            }
+            chooseOutcome(row, value.toString());
+            break;
+        case Column::Rank: {
+            const QString rank = value.toString();
+            if (rank == row.rankEarned)
+                return true;
+            setRankEarned(db, crewId, m_discipline, rank);
+            journal(row, QStringLiteral("выполнение разряда «%1» → «%2»").arg(rankOrDash(row.rankEarned), rankOrDash(rank)));
+            break;
+        }
+        default:
+            return false;
+        }
+    } catch (...) {
+        m_ctx.error(QStringLiteral("Не удалось сохранить результат: %1").arg(errorText(std::current_exception())));
+        m_refresh.refreshNow();
+        return false;
+    }
+    // Places and points follow in the same frame.
+    m_refresh.refreshNow();
+    return true;
+}
+
+void ResultsPanel::chooseOutcome(const ResultRow& row, const QString& outcomeId)
+{
+    const RunOutcome& before = outcomeOf(row.status, row.forcedLast, row.forcedLastReason);
+    const RunOutcome& chosen = outcomeById(outcomeId);
+    const OutcomeFields fields = applyOutcome(chosen, row.forcedLastReason);
+    const OutcomeFields stored{row.storedStatus, row.forcedLast, row.forcedLastReason};
+    if (fields == stored && before.id == chosen.id)
+        return;
+    RunEdit change;
+    change.status = fields.status;
+    change.forcedLast = fields.forcedLast;
+    change.forcedLastReason = fields.forcedLastReason;
+    recordRunEdit(m_file.db(), row, change, m_discipline, 1);
+    if (before.id != chosen.id)
+        journal(row, QStringLiteral("исход «%1» → «%2»").arg(before.label, chosen.label));
+    if (fields.status == kDsqEvent)
+        offerCarryForward(row, fields.status, chosen.label);
+}
+
+void ResultsPanel::offerCarryForward(const ResultRow& row, const QString& status, const QString& label)
+{
+    Database& db = m_file.db();
+    const QStringList targets = carryForwardTargets(db, m_discipline, m_categoryId);
+    if (targets.isEmpty())
+        return;
+    QStringList names;
+    for (const QString& target : targets)
+        names << disciplineLabel(target);
+    const QString joined = names.join(QStringLiteral(", "));
+    const QString question = QStringLiteral("«%1» действует на всё соревнование.\nПоставить этот исход экипажу «%2» и в "
+                                            "дисциплинах: %3?\nЭкипаж также будет убран из стартовых протоколов этих "
+                                            "дисциплин: дальше он не стартует.")
+                                 .arg(label, crewLabel(row.crew), joined);
+    if (!confirmAction(*m_ctx.host.dialogs, question, QStringLiteral("Поставить")))
+        return;
+    carryForwardDisqualification(db, row.crew.id, m_discipline, m_categoryId, status);
+    journal(row, QStringLiteral("исход «%1» перенесён в дисциплины: %2").arg(label, joined));
+    m_ctx.info(QStringLiteral("Исход перенесён: %1").arg(joined));
+}
+
+} // namespace plyx::ui
