@@ -1,6 +1,8 @@
 #include "data/Backups.h"
 
 #include "data/FileSystemBridge.h"
+#include "data/TempFiles.h"
+#include "host/Error.h"
 
 #include <algorithm>
 
@@ -8,6 +10,7 @@ namespace plyx {
 namespace {
 
 constexpr int kCounterWidth = 3;
+constexpr int kPublishAttempts = 8;
 
 QStringList withExtension(const QStringList& names, const QString& extension)
 {
@@ -58,9 +61,27 @@ QString writeBackup(const FileSystemBridge& fs, const QString& folder, const QBy
                     const QString& extension, const QDateTime& now)
 {
     fs.mkdir(folder);
-    const QString name = backupFileName(fs.listFiles(folder), backupTimestamp(now), extension);
-    const QString path = fs.join({folder, name});
-    fs.writeFile(path, bytes);
+    // The backup appears under its name only complete and synced: a write cut
+    // short leaves no truncated file among the kept ones. The name is taken
+    // exclusively, so a backup made at the same moment by another window is
+    // never replaced; on a clash the next counter is tried.
+    QString path = fs.join({folder, backupFileName(fs.listFiles(folder), backupTimestamp(now), extension)});
+    const QString temporary = writeTemporary(fs, path, bytes, now);
+    try {
+        for (int attempt = 1;; ++attempt) {
+            try {
+                fs.renameNew(temporary, path);
+                break;
+            } catch (const FileExistsError&) {
+                if (attempt == kPublishAttempts)
+                    throw;
+            }
+            path = fs.join({folder, backupFileName(fs.listFiles(folder), backupTimestamp(now), extension)});
+        }
+    } catch (...) {
+        removeQuietly(fs, temporary);
+        throw;
+    }
 
     QStringList backups = withExtension(fs.listFiles(folder), extension);
     std::sort(backups.begin(), backups.end());

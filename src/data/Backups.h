@@ -32,10 +32,12 @@ QString stripExtension(const QString& fileName);
 // already used within that second.
 QString backupFileName(const QStringList& existing, const QString& timestamp, const QString& extension);
 
-// Writes `bytes` as a new backup into `folder` (created when missing), then
+// Writes `bytes` as a new backup into `folder` (created when missing) through
+// a temporary file, synced, and a rename that never replaces a file, then
 // deletes all but the newest kBackupsKept files with that extension. Returns
 // the backup's path. Throws when the folder, the write or a deletion fails;
-// a failed deletion leaves the new backup in place.
+// a failed write leaves no file behind, a failed deletion leaves the new
+// backup in place.
 QString writeBackup(const FileSystemBridge& fs, const QString& folder, const QByteArray& bytes,
                     const QString& extension, const QDateTime& now);
 

@@ -1,6 +1,7 @@
 #include "data/DatabaseFile.h"
 
 #include "data/Locks.h"
+#include "data/TempFiles.h"
 #include "host/Error.h"
 
 #include <chrono>
@@ -8,20 +9,14 @@
 
 namespace plyx {
 
-void writeAtomically(const FileSystemBridge& fs, const QString& path, const QByteArray& bytes)
+void writeAtomically(const FileSystemBridge& fs, const QString& path, const QByteArray& bytes, const QDateTime& now)
 {
-    const QString temporary = path + QStringLiteral(".tmp");
+    const QString temporary = writeTemporary(fs, path, bytes, now);
     try {
-        fs.writeFile(temporary, bytes);
         fs.rename(temporary, path);
     } catch (...) {
-        // A half-written temporary file is of no use to anyone; the stored
-        // file itself was never opened for writing.
-        try {
-            if (fs.exists(temporary))
-                fs.remove(temporary);
-        } catch (const std::exception&) {
-        }
+        // The stored file itself was never opened for writing.
+        removeQuietly(fs, temporary);
         throw;
     }
 }
@@ -133,7 +128,7 @@ void DatabaseFile::saveStep()
     try {
         setSaveState({SaveStatus::Saving, m_saveState.lastSavedAt});
         const QByteArray image = m_db->exportImage();
-        writeAtomically(m_fs, m_path, image);
+        writeAtomically(m_fs, m_path, image, m_clock());
     } catch (...) {
         m_dirty = true;
         setSaveState({SaveStatus::Error, m_saveState.lastSavedAt});

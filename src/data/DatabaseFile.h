@@ -6,7 +6,8 @@
 // Every statement run on db() counts as a change: the version counter moves,
 // the file turns dirty and a save is scheduled kAutosaveDelayMs after the
 // last change, so a burst of statements is written once. A save exports the
-// image and replaces the stored file through "{path}.tmp" (writeAtomically);
+// image and replaces the stored file through a temporary file of its own
+// (writeAtomically);
 // a failed save leaves the stored file as it was, keeps the changes in memory
 // and is tried again on the next change or flush.
 //
@@ -40,10 +41,11 @@ struct SaveState {
     bool operator==(const SaveState&) const = default;
 };
 
-// Writes the bytes to "{path}.tmp" (synced), then renames it over `path`
-// (folder synced). On failure the file at `path` is untouched, the temporary
-// file is removed when possible, and the error is rethrown.
-void writeAtomically(const FileSystemBridge& fs, const QString& path, const QByteArray& bytes);
+// Writes the bytes to a new temporary file beside `path` (see TempFiles.h;
+// synced), then renames it over `path` (folder synced). On failure the file
+// at `path` is untouched, the temporary file is removed when possible, and
+// the error is rethrown. `now` dates the temporary file.
+void writeAtomically(const FileSystemBridge& fs, const QString& path, const QByteArray& bytes, const QDateTime& now);
 
 class DatabaseFile {
 public:

@@ -51,6 +51,16 @@ void FileSystemBridge::writeFile(const QString& path, const QByteArray& bytes) c
     m_files->writeFile(path, bytes);
 }
 
+void FileSystemBridge::createFile(const QString& path, const QByteArray& bytes) const
+{
+    m_files->createFile(path, bytes);
+}
+
+void FileSystemBridge::renameNew(const QString& from, const QString& to) const
+{
+    m_files->renameNew(from, to);
+}
+
 void FileSystemBridge::rename(const QString& from, const QString& to) const
 {
     m_files->rename(from, to);
@@ -66,6 +76,16 @@ QStringList FileSystemBridge::listFiles(const QString& folder) const
     QStringList names;
     for (const DirEntry& entry : m_files->readDirectory(folder)) {
         if (entry.isFile)
+            names.append(entry.name);
+    }
+    return names;
+}
+
+QStringList FileSystemBridge::listFolders(const QString& folder) const
+{
+    QStringList names;
+    for (const DirEntry& entry : m_files->readDirectory(folder)) {
+        if (entry.isDirectory)
             names.append(entry.name);
     }
     return names;

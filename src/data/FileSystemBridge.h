@@ -32,13 +32,20 @@ public:
     QByteArray readFile(const QString& path) const;
     // Creates or overwrites the file; the bytes are on disk when it returns.
     void writeFile(const QString& path, const QByteArray& bytes) const;
+    // Like writeFile for a name nothing has yet; FileExistsError otherwise.
+    void createFile(const QString& path, const QByteArray& bytes) const;
     // Replaces an existing file at `to`; the new name is on disk when it returns.
     void rename(const QString& from, const QString& to) const;
+    // Like rename when nothing has the name `to`; FileExistsError otherwise.
+    void renameNew(const QString& from, const QString& to) const;
     void remove(const QString& path) const;
     // Names (not paths) of the folder's files, sorted; folders and links are
     // left out.
     QStringList listFiles(const QString& folder) const;
-    // Only files inside the application folder may go to the recycle bin.
+    // Names of the folder's subfolders, sorted; links are left out.
+    QStringList listFolders(const QString& folder) const;
+    // Only a file beneath the competitions or backups folder may go to the
+    // recycle bin.
     void moveToTrash(const QString& path) const;
 
 private:

@@ -1,6 +1,8 @@
 #include "data/Locks.h"
 
+#include "data/DatabaseFile.h"
 #include "data/FileSystemBridge.h"
+#include "data/TempFiles.h"
 
 #include <nlohmann/json.hpp>
 
@@ -35,6 +37,26 @@ bool heldByOther(const std::optional<LockInfo>& lock, const QString& owner)
     return lock && lock->owner != owner;
 }
 
+QByteArray lockBytes(const QString& owner, const QDateTime& now)
+{
+    nlohmann::ordered_json json;
+    json["owner"] = owner.toStdString();
+    json["at"] = instantText(now).toStdString();
+    const std::string text = json.dump();
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Whether something has the lock's name. When that cannot be told, assume it
+// does: replacing a lock is always allowed, creating one must be exclusive.
+bool lockPresent(const FileSystemBridge& fs, const QString& lockFile)
+{
+    try {
+        return fs.exists(lockFile);
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
 } // namespace
 
 FileLockedError::FileLockedError()
@@ -60,29 +82,64 @@ std::optional<LockInfo> readLock(const FileSystemBridge& fs, const QString& lock
 
 void writeLock(const FileSystemBridge& fs, const QString& lockFile, const QString& owner, const Clock& clock)
 {
-    nlohmann::ordered_json json;
-    json["owner"] = owner.toStdString();
-    json["at"] = instantText(clock()).toStdString();
-    const std::string text = json.dump();
-    fs.writeFile(lockFile, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+    // Through a temporary file and a rename: a reader sees the old lock or the
+    // new one, never a half-written one that would look like no lock at all.
+    const QDateTime now = clock();
+    writeAtomically(fs, lockFile, lockBytes(owner, now), now);
+}
+
+void createLock(const FileSystemBridge& fs, const QString& lockFile, const QString& owner, const Clock& clock)
+{
+    const QDateTime now = clock();
+    const QString temporary = writeTemporary(fs, lockFile, lockBytes(owner, now), now);
+    try {
+        fs.renameNew(temporary, lockFile);
+    } catch (...) {
+        removeQuietly(fs, temporary);
+        throw;
+    }
 }
 
 void acquireLock(const FileSystemBridge& fs, const QString& path, const QString& owner, const Clock& clock,
                  bool force)
 {
     const QString file = lockPath(path);
-    const auto lock = readLock(fs, file);
+    const bool present = lockPresent(fs, file);
+    const auto lock = present ? readLock(fs, file) : std::nullopt;
     if (heldByOther(lock, owner) && !force) {
         // A time stamp that is not an instant cannot prove the holder alive.
         if (const auto at = parseInstant(lock->at); at && at->msecsTo(clock()) <= kLockStaleMs)
             throw FileLockedError();
     }
-    writeLock(fs, file, owner, clock);
+    if (present) {
+        writeLock(fs, file, owner, clock);
+    } else {
+        try {
+            createLock(fs, file, owner, clock);
+        } catch (const FileExistsError&) {
+            // Another window took the free competition since we looked.
+            if (!force)
+                throw FileLockedError();
+            writeLock(fs, file, owner, clock);
+        }
+    }
+    // Two windows that both judged the lock free or stale both replace it;
+    // the one whose lock is not the one on disk now must back off.
+    if (heldByOther(readLock(fs, file), owner))
+        throw FileLockedError();
 }
 
 void refreshLock(const FileSystemBridge& fs, const QString& path, const QString& owner, const Clock& clock)
 {
     const QString file = lockPath(path);
+    if (!lockPresent(fs, file)) {
+        try {
+            createLock(fs, file, owner, clock);
+        } catch (const FileExistsError&) {
+            // Another window created it meanwhile: it is theirs now.
+        }
+        return;
+    }
     if (heldByOther(readLock(fs, file), owner))
         return;
     writeLock(fs, file, owner, clock);

@@ -39,15 +39,24 @@ QString lockPath(const QString& path);
 // The lock at `lockFile`; none when the file is missing, unreadable, not
 // JSON, or lacks either text member.
 std::optional<LockInfo> readLock(const FileSystemBridge& fs, const QString& lockFile);
-// Writes the lock with `owner` and the current instant. Throws on failure.
+// Writes the lock with `owner` and the current instant, replacing any lock,
+// through a temporary file and a rename. Throws on failure, leaving the lock
+// file as it was.
 void writeLock(const FileSystemBridge& fs, const QString& lockFile, const QString& owner, const Clock& clock);
+// Like writeLock, but only when no lock file exists: FileExistsError when
+// one appeared, which is then left as it is.
+void createLock(const FileSystemBridge& fs, const QString& lockFile, const QString& owner, const Clock& clock);
 
 // Takes the lock of the file at `path` for `owner`. Throws FileLockedError,
 // writing nothing, when another owner's lock is at most kLockStaleMs old and
 // `force` is off; takes a missing, own, stale, unreadable or undated lock.
+// A missing lock is created exclusively (FileLockedError when another window
+// created it meanwhile, unless `force`), and the lock is read back after
+// writing: FileLockedError when another owner's lock replaced it meanwhile.
 void acquireLock(const FileSystemBridge& fs, const QString& path, const QString& owner, const Clock& clock,
                  bool force = false);
-// Renews the lock unless another owner holds it now.
+// Renews the lock unless another owner holds it now; recreates a missing one
+// unless another window does so first.
 void refreshLock(const FileSystemBridge& fs, const QString& path, const QString& owner, const Clock& clock);
 // Deletes the lock file unless another owner holds it now.
 void removeOwnLock(const FileSystemBridge& fs, const QString& path, const QString& owner);

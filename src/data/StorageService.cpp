@@ -5,6 +5,7 @@
 #include "data/CompetitionSchema.h"
 #include "data/Locks.h"
 #include "data/Registry.h"
+#include "data/TempFiles.h"
 #include "host/Paths.h"
 
 #include <QStringList>
@@ -78,12 +79,29 @@ StorageService::StorageService(FileSystemBridge fs, Options options)
 void StorageService::init()
 {
     m_root = m_fs.join({m_fs.documentsDir(), appFolderName()});
-    m_competitionsDir = m_fs.join({m_root, QStringLiteral("Соревнования")});
-    m_backupsDir = m_fs.join({m_root, QStringLiteral("Резервные копии")});
+    m_competitionsDir = m_fs.join({m_root, competitionsFolderName()});
+    m_backupsDir = m_fs.join({m_root, backupsFolderName()});
     for (const QString& folder : {m_root, m_competitionsDir, m_backupsDir}) {
         if (!m_fs.exists(folder))
             m_fs.mkdir(folder);
     }
+    removeLeftoverTemporaries();
+}
+
+void StorageService::removeLeftoverTemporaries()
+{
+    // A window that crashed mid-write leaves its temporary file behind; one
+    // older than a lock may be (kLockStaleMs) has no live writer.
+    const QDateTime now = m_clock();
+    QStringList folders{m_root, m_competitionsDir, m_backupsDir};
+    try {
+        for (const QString& name : m_fs.listFolders(m_backupsDir))
+            folders.append(m_fs.join({m_backupsDir, name}));
+    } catch (const std::exception&) {
+        // Tidying up is no reason to fail the start.
+    }
+    for (const QString& folder : std::as_const(folders))
+        removeStaleTemporaries(m_fs, folder, now, kLockStaleMs);
 }
 
 QString StorageService::competitionPath(const QString& fileName) const
@@ -113,7 +131,7 @@ std::unique_ptr<File> StorageService::openExisting(const QString& path, const QS
         writeBackup(backupName, bytes, extension);
         ensureCurrent(*db, kind, migrations);
         bytes = db->exportImage();
-        writeAtomically(m_fs, path, bytes);
+        writeAtomically(m_fs, path, bytes, m_clock());
     } else {
         ensureCurrent(*db, kind, migrations);
     }
@@ -128,7 +146,7 @@ std::unique_ptr<RegistryFile> StorageService::openRegistry()
     if (!m_fs.exists(path)) {
         auto db = std::make_unique<Database>();
         ensureCurrent(*db, kKindRegistry, registryMigrations());
-        writeAtomically(m_fs, path, db->exportImage());
+        writeAtomically(m_fs, path, db->exportImage(), m_clock());
         return std::make_unique<RegistryFile>(m_fs, path, std::move(db), m_clock, m_timers);
     }
     return openExisting<RegistryFile>(path, kKindRegistry, registryMigrations(), kRegistryBackupName,
@@ -147,7 +165,7 @@ std::unique_ptr<CompetitionFile> StorageService::createCompetition(const QString
     // A new id never names an existing file; if it ever did, that file stays.
     if (m_fs.exists(path))
         throw AlreadyExistsError(fileName);
-    writeAtomically(m_fs, path, db->exportImage());
+    writeAtomically(m_fs, path, db->exportImage(), m_clock());
     acquireLock(m_fs, path, m_ownerId, m_clock);
     auto file = std::make_unique<CompetitionFile>(m_fs, path, std::move(db), m_clock, m_timers);
     file->startLock(m_ownerId, m_clock);
@@ -231,7 +249,7 @@ ImportResult StorageService::importCompetition(const QString& source, RegistryFi
             throw AlreadyExistsError(fileName);
         writeBackup(uid, m_fs.readFile(target), kCompetitionExtension);
     }
-    writeAtomically(m_fs, target, db->exportImage());
+    writeAtomically(m_fs, target, db->exportImage(), m_clock());
 
     const RegistryImportCounts counts = addCompetitionPeopleToRegistry(*db, registry.db(), instantText(m_clock()));
     return {fileName, counts.athletesAdded, counts.judgesAdded};
@@ -266,7 +284,7 @@ QString StorageService::duplicateCompetition(const QString& fileName)
     const QString path = competitionPath(copyName);
     if (m_fs.exists(path))
         throw AlreadyExistsError(copyName);
-    writeAtomically(m_fs, path, db->exportImage());
+    writeAtomically(m_fs, path, db->exportImage(), m_clock());
     return copyName;
 }
 

@@ -85,7 +85,8 @@ public:
     explicit StorageService(FileSystemBridge fs);
     StorageService(FileSystemBridge fs, Options options);
 
-    // Resolves the folders and creates the missing ones. Once, at start-up.
+    // Resolves the folders, creates the missing ones and deletes temporary
+    // files that crashed windows left behind. Once, at start-up.
     void init();
 
     const QString& root() const { return m_root; }
@@ -135,6 +136,7 @@ private:
     std::unique_ptr<File> openExisting(const QString& path, const QString& kind, const MigrationList& migrations,
                                        const QString& backupName, const QString& extension, QByteArray* stored);
     std::unique_ptr<Database> readDatabase(const QString& path) const;
+    void removeLeftoverTemporaries();
 
     FileSystemBridge m_fs;
     Clock m_clock;

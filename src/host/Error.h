@@ -22,4 +22,11 @@ private:
     QByteArray m_utf8;
 };
 
+// Something already has the name an exclusive create or rename was to take;
+// nothing was changed.
+class FileExistsError : public Error {
+public:
+    explicit FileExistsError(const QString& path);
+};
+
 } // namespace plyx

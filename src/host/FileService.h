@@ -50,22 +50,33 @@ public:
     // disk before returning, so that a following rename publishes complete
     // content. On failure the file may hold part of the bytes.
     virtual void writeFile(const QString& path, const QByteArray& bytes) = 0;
+    // Like writeFile, but only when nothing has that name yet: throws
+    // FileExistsError, touching nothing, when something does. Two writers can
+    // never both believe they made the file.
+    virtual void createFile(const QString& path, const QByteArray& bytes);
     // Renames a file, atomically replacing an existing file at `to`; then
     // syncs the folder so the new name survives a crash. When the rename
     // fails both paths are as before; a failed folder sync is reported too,
     // although the new name is then already in place.
     virtual void rename(const QString& from, const QString& to) = 0;
+    // Like rename, but only when nothing has the name `to` yet: throws
+    // FileExistsError, with both paths as before, when something does.
+    virtual void renameNew(const QString& from, const QString& to);
     // Deletes a file (a link is deleted, not its target). Not for folders.
     virtual void remove(const QString& path) = 0;
     // The entries of a folder, sorted by name, without "." and "..".
     virtual std::vector<DirEntry> readDirectory(const QString& path) = 0;
-    // Moves a file into the system's recycle bin. Only files inside the
-    // application folder may go; anything else fails with
+    // Moves a file into the system's recycle bin. Only a regular file beneath
+    // the competitions or the backups folder of the application may go (not
+    // the folders themselves, not a link); anything else fails with
     // "Удалять можно только файлы приложения" and stays where it is. A system
     // refusal fails with a text starting "Error during a `trash` operation: ".
     virtual void moveToTrash(const QString& path) = 0;
 
 protected:
+    // The defaults of createFile and renameNew check, then act: another
+    // writer may slip in between. Services that can do both in one step of
+    // the operating system override them; test doubles may keep these.
     FileService() = default;
     FileService(const FileService&) = default;
     FileService& operator=(const FileService&) = default;

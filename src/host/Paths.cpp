@@ -50,6 +50,16 @@ QString appFolderName()
     return QStringLiteral("Плайксора");
 }
 
+QString competitionsFolderName()
+{
+    return QStringLiteral("Соревнования");
+}
+
+QString backupsFolderName()
+{
+    return QStringLiteral("Резервные копии");
+}
+
 QString documentsFolder()
 {
     const QString home = qEnvironmentVariable("PLYXORA_HOME");

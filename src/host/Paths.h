@@ -10,6 +10,9 @@ namespace plyx {
 
 // Name of the application folder inside the Documents folder.
 QString appFolderName();
+// Names of the competitions and the backups folder inside the application folder.
+QString competitionsFolderName();
+QString backupsFolderName();
 
 // The user's Documents folder: $PLYXORA_HOME when it is set and not empty
 // (tests and portable installs), otherwise the system's Documents location.

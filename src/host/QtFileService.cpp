@@ -16,7 +16,9 @@
 
 #ifdef Q_OS_WIN
 #include <io.h>
+#include <windows.h>
 #else
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -81,6 +83,60 @@ int syncFolder(const QString& folder)
 QString parentOf(const QString& path)
 {
     return QFileInfo(path).absolutePath();
+}
+
+// Writes all bytes to an open file, forces them to the disk and closes it.
+void writeAndSync(QFile& file, const QString& path, const QByteArray& bytes)
+{
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        throw Error(fileErrorText(QStringLiteral("Не удалось записать файл"), path, file.errorString()));
+    if (const int error = syncFile(file.handle()); error != 0)
+        throw Error(fileErrorText(QStringLiteral("Не удалось записать файл на диск"), path, reasonOf(error)));
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        throw Error(fileErrorText(QStringLiteral("Не удалось закрыть файл"), path, file.errorString()));
+}
+
+// Syncs the folders of both ends of a rename, each once.
+void syncRenameFolders(const QString& source, const QString& target)
+{
+    QStringList folders{parentOf(target)};
+    if (parentOf(source) != folders.front())
+        folders.append(parentOf(source));
+    for (const QString& folder : std::as_const(folders)) {
+        if (const int error = syncFolder(folder); error != 0)
+            throw Error(fileErrorText(QStringLiteral("Не удалось записать папку на диск"), folder, reasonOf(error)));
+    }
+}
+
+// Renames without replacing: 0, EEXIST when `target` exists, or another errno.
+int renameNoReplace(const QString& source, const QString& target)
+{
+#ifdef Q_OS_WIN
+    // Without MOVEFILE_REPLACE_EXISTING the move refuses an existing target.
+    const QString from = QDir::toNativeSeparators(source);
+    const QString to = QDir::toNativeSeparators(target);
+    if (::MoveFileExW(reinterpret_cast<LPCWSTR>(from.utf16()), reinterpret_cast<LPCWSTR>(to.utf16()),
+                      MOVEFILE_WRITE_THROUGH))
+        return 0;
+    const DWORD error = ::GetLastError();
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? EEXIST : EIO;
+#else
+    const QByteArray from = QFile::encodeName(source);
+    const QByteArray to = QFile::encodeName(target);
+#ifdef Q_OS_LINUX
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    // File systems without the flag: a hard link is just as exclusive.
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return errno;
+#endif
+    if (::link(from.constData(), to.constData()) != 0)
+        return errno;
+    if (::unlink(from.constData()) != 0)
+        return errno; // published, but the old name stays too
+    return 0;
+#endif
 }
 
 [[noreturn]] void failTrash(const QString& reason)
@@ -166,6 +222,10 @@ void QtFileService::createDirectory(const QString& path, bool recursive)
         fs::create_directory(toFsPath(target), ec);
     if (ec)
         throw Error(fileErrorText(QStringLiteral("Не удалось создать папку"), path, reasonOf(ec)));
+    // The new folder's name must survive a crash like a renamed file's does.
+    if (const int error = syncFolder(parentOf(target)); error != 0)
+        throw Error(fileErrorText(QStringLiteral("Не удалось записать папку на диск"), parentOf(target),
+                                  reasonOf(error)));
 }
 
 QByteArray QtFileService::readFile(const QString& path)
@@ -186,13 +246,23 @@ void QtFileService::writeFile(const QString& path, const QByteArray& bytes)
     QFile file(target);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw Error(fileErrorText(QStringLiteral("Не удалось открыть файл для записи"), path, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        throw Error(fileErrorText(QStringLiteral("Не удалось записать файл"), path, file.errorString()));
-    if (const int error = syncFile(file.handle()); error != 0)
-        throw Error(fileErrorText(QStringLiteral("Не удалось записать файл на диск"), path, reasonOf(error)));
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        throw Error(fileErrorText(QStringLiteral("Не удалось закрыть файл"), path, file.errorString()));
+    writeAndSync(file, path, bytes);
+}
+
+void QtFileService::createFile(const QString& path, const QByteArray& bytes)
+{
+    // The final component is judged as it is: an existing link, even a
+    // dangling one, is an existing name and is refused like any other.
+    const QString target = allowed(path, LastLink::Keep);
+    QFile file(target);
+    // NewOnly is the system's exclusive create (O_EXCL, CREATE_NEW).
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+        std::error_code ec;
+        if (fs::symlink_status(toFsPath(target), ec).type() != fs::file_type::not_found && !ec)
+            throw FileExistsError(path);
+        throw Error(fileErrorText(QStringLiteral("Не удалось создать файл"), path, file.errorString()));
+    }
+    writeAndSync(file, path, bytes);
 }
 
 void QtFileService::rename(const QString& from, const QString& to)
@@ -208,13 +278,20 @@ void QtFileService::rename(const QString& from, const QString& to)
         throw Error(QStringLiteral("Не удалось переименовать «%1» в «%2»: %3")
                         .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to), reasonOf(ec)));
     }
-    QStringList folders{parentOf(target)};
-    if (parentOf(source) != folders.front())
-        folders.append(parentOf(source));
-    for (const QString& folder : std::as_const(folders)) {
-        if (const int error = syncFolder(folder); error != 0)
-            throw Error(fileErrorText(QStringLiteral("Не удалось записать папку на диск"), folder, reasonOf(error)));
+    syncRenameFolders(source, target);
+}
+
+void QtFileService::renameNew(const QString& from, const QString& to)
+{
+    const QString source = allowed(from, LastLink::Keep);
+    const QString target = allowed(to, LastLink::Keep);
+    if (const int error = renameNoReplace(source, target); error == EEXIST) {
+        throw FileExistsError(to);
+    } else if (error != 0) {
+        throw Error(QStringLiteral("Не удалось переименовать «%1» в «%2»: %3")
+                        .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(to), reasonOf(error)));
     }
+    syncRenameFolders(source, target);
 }
 
 void QtFileService::remove(const QString& path)
@@ -256,18 +333,29 @@ std::vector<DirEntry> QtFileService::readDirectory(const QString& path)
 
 void QtFileService::moveToTrash(const QString& path)
 {
-    // Its own rule, stricter than the access rule: only the application's
-    // files, judged by their canonical form, never a dialog-picked path.
+    // Its own rule, stricter than the access rule: only a regular file beneath
+    // the competitions or the backups folder, judged by canonical forms, never
+    // a dialog-picked path, a folder of the application or the registry.
     const QString folder = appFolder();
     std::error_code ec;
     const fs::path canonicalFolder = fs::canonical(toFsPath(folder), ec);
     if (ec)
         throw Error(fileErrorText(QStringLiteral("Не удалось найти папку приложения"), folder, reasonOf(ec)));
-    const fs::path canonicalPath = fs::canonical(toFsPath(path), ec);
+    const fs::file_status given = fs::symlink_status(toFsPath(path), ec);
+    const fs::path canonicalPath = ec ? fs::path() : fs::canonical(toFsPath(path), ec);
     if (ec)
         throw Error(fileErrorText(QStringLiteral("Не удалось найти файл"), path, reasonOf(ec)));
     const QString victim = fromFsPath(canonicalPath);
-    if (!isSameOrInside(victim, fromFsPath(canonicalFolder)))
+    const auto strictlyInside = [&](const QString& name) {
+        std::error_code missing;
+        const fs::path place = fs::canonical(canonicalFolder / toFsPath(name), missing);
+        if (missing)
+            return false; // a folder that is not there holds nothing
+        const QString resolved = fromFsPath(place);
+        return victim != resolved && isSameOrInside(victim, resolved);
+    };
+    if (!fs::is_regular_file(given) || !fs::is_regular_file(fs::symlink_status(canonicalPath, ec)) || ec
+        || !(strictlyInside(competitionsFolderName()) || strictlyInside(backupsFolderName())))
         throw Error(QStringLiteral("Удалять можно только файлы приложения"));
 
     prepareTrash();

@@ -29,7 +29,9 @@ public:
     void createDirectory(const QString& path, bool recursive) override;
     QByteArray readFile(const QString& path) override;
     void writeFile(const QString& path, const QByteArray& bytes) override;
+    void createFile(const QString& path, const QByteArray& bytes) override;
     void rename(const QString& from, const QString& to) override;
+    void renameNew(const QString& from, const QString& to) override;
     void remove(const QString& path) override;
     std::vector<DirEntry> readDirectory(const QString& path) override;
     void moveToTrash(const QString& path) override;

@@ -186,7 +186,7 @@ TEST_F(LockHeartbeatTest, AWindowThatLostItsLockStopsRenewingIt)
 TEST_F(LockHeartbeatTest, AFailedBeatIsIgnoredAndTheNextOneRenews)
 {
     FaultyFileService::Fault fault;
-    fault.pathSuffix = QStringLiteral(".lock");
+    fault.pathSuffix = QStringLiteral(".lock.tmp");
     faulty.inject(Op::Write, fault);
     EXPECT_NO_THROW(timers.advance(30s));
     EXPECT_EQ(current()->at, QStringLiteral("2024-05-01T08:00:00.000Z"));

@@ -295,7 +295,7 @@ TEST_F(StorageServiceTest, FailedOpeningGivesTheLockBackAndLeavesTheFile)
     EXPECT_THROW(storage->openCompetition(QStringLiteral("missing.plyx")), Error);
     // The backup taken on opening fails.
     FaultyFileService::Fault fault;
-    fault.pathSuffix = QStringLiteral(".plyx");
+    fault.pathSuffix = QStringLiteral(".plyx.tmp");
     faulty.inject(Op::Write, fault);
     EXPECT_THROW(storage->openCompetition(current), Error);
 

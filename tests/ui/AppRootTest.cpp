@@ -469,8 +469,8 @@ TEST_F(AppRootTest, AFailingBackupOrTaskIsReported)
     root->addCompetitionTask([](CompetitionFile&) { throw Error(QStringLiteral("Нет публикаций")); }, 15s);
     openNew(false);
     ASSERT_EQ(toastTexts(), QStringList{QStringLiteral("Нет публикаций")});
-    // Backups are written directly under a dated ".plyx" name.
-    faulty.inject(FaultyFileService::Op::Write, failing(QStringLiteral("-00.plyx"), -1));
+    // A backup is written to a temporary file named after its dated ".plyx" name.
+    faulty.inject(FaultyFileService::Op::Write, failing(QStringLiteral("-00.plyx.tmp"), -1));
     timers.advance(kBackupInterval);
     const QStringList texts = toastTexts();
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const QString& t) {
@@ -550,7 +550,7 @@ TEST_F(AppRootTest, AFailedBackupWhileClosingIsReportedAndTheFileStillCloses)
     CompetitionFile& file = openNew(false);
     const QString lock = lockPath(file);
     timers.advance(1min); // a backup name of its own, not a numbered twin of the one made at opening
-    faulty.inject(FaultyFileService::Op::Write, failing(QStringLiteral("-00.plyx"), -1));
+    faulty.inject(FaultyFileService::Op::Write, failing(QStringLiteral("-00.plyx.tmp"), -1));
     click(QStringLiteral("backToListButton"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return root->screen().name == ScreenName::List; }, 2000));
     ASSERT_EQ(toastTexts().size(), 1);

@@ -1,0 +1,21 @@
+#include "host/FileService.h"
+
+#include "host/Error.h"
+
+namespace plyx {
+
+void FileService::createFile(const QString& path, const QByteArray& bytes)
+{
+    if (exists(path))
+        throw FileExistsError(path);
+    writeFile(path, bytes);
+}
+
+void FileService::renameNew(const QString& from, const QString& to)
+{
+    if (exists(to))
+        throw FileExistsError(to);
+    rename(from, to);
+}
+
+} // namespace plyx
