@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 
@@ -347,6 +348,36 @@ void ResultsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     QColor color = opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
     if (column == Column::Team) {
         CrewNameCell::paint(painter, area, opt.font, color, text, index.data(ResultsModel::OutOfCompetitionRole).toBool());
+    } else if (ResultsModel::isButtonColumn(column)) {
+        // A small button; under "Состав" the substitution note, muted.
+        const bool withNote = column == Column::Lineup && !text.isEmpty();
+        const QString caption = column == Column::Lineup ? QStringLiteral("Состав") : text;
+        QFont font = opt.font;
+        font.setPixelSize(std::max(11, QFontInfo(opt.font).pixelSize() - 1));
+        const QFontMetrics metrics(font);
+        const int width = std::min(area.width() + 8, metrics.horizontalAdvance(caption) + 16);
+        const int height = withNote ? 18 : 24;
+        const int top = withNote ? option.rect.top() + 2 : option.rect.center().y() - height / 2;
+        const QRectF chip(option.rect.center().x() - width / 2.0 + 0.5, top + 0.5, width - 1, height - 1);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(palette.border, 1));
+        painter->setBrush(palette.surface);
+        painter->drawRoundedRect(chip, 4, 4);
+        painter->setPen(palette.text);
+        painter->setFont(font);
+        painter->drawText(chip, Qt::AlignCenter, metrics.elidedText(caption, Qt::ElideRight, width - 8));
+        if (withNote) {
+            QFont small = opt.font;
+            small.setPixelSize(11);
+            painter->setFont(small);
+            painter->setPen(selected ? color : palette.muted);
+            const QRect noteArea(option.rect.left() + 2, top + height, option.rect.width() - 4,
+                                 option.rect.bottom() - top - height);
+            painter->drawText(noteArea, Qt::AlignHCenter | Qt::AlignTop,
+                              QFontMetrics(small).elidedText(text, Qt::ElideRight, noteArea.width()));
+        }
+        painter->restore();
     } else {
         const QString tone = index.data(ResultsModel::ToneRole).toString();
         if (!selected) {
@@ -417,6 +448,29 @@ QSize ResultsTable::minimumSizeHint() const
     for (int i = 0; i < header->count(); ++i)
         width += header->sectionResizeMode(i) == QHeaderView::Stretch ? kTeamMinimum : header->sectionSize(i);
     return {width, StartOrderTable::minimumSizeHint().height()};
+}
+
+void ResultsTable::keyPressEvent(QKeyEvent* event)
+{
+    const QModelIndex current = currentIndex();
+    const int key = event->key();
+    const bool pressKey = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F2 || key == Qt::Key_Space;
+    if (pressKey && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && state() != EditingState
+        && current.isValid() && ResultsModel::isButtonColumn(ResultsModel::columnAt(current.column()))) {
+        event->accept();
+        emit buttonCellPressed(current);
+        return;
+    }
+    StartOrderTable::keyPressEvent(event);
+}
+
+void ResultsTable::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QModelIndex pressed = indexAt(event->position().toPoint());
+    StartOrderTable::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && pressed.isValid()
+        && ResultsModel::isButtonColumn(ResultsModel::columnAt(pressed.column())))
+        emit buttonCellPressed(pressed);
 }
 
 void ResultsTable::closeOpenEditor()

@@ -76,6 +76,8 @@ public:
     static Column columnAt(int section) { return static_cast<Column>(section); }
     static int sectionOf(Column column) { return static_cast<int>(column); }
     static bool isEditableColumn(Column column);
+    // "Штрафы" and "Состав" are buttons that open their dialogs.
+    static bool isButtonColumn(Column column) { return column == Column::Penalties || column == Column::Lineup; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -120,6 +122,14 @@ public:
     QSize minimumSizeHint() const override;
     // Drops the cell editor in use, if any, without writing it.
     void closeOpenEditor();
+
+signals:
+    // A click, Enter, F2 or Space on a button cell ("Штрафы", "Состав").
+    void buttonCellPressed(const QModelIndex& index);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
 } // namespace plyx::ui

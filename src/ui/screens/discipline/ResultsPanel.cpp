@@ -11,6 +11,8 @@
 #include "host/HostServices.h"
 #include "ui/app/AppContext.h"
 #include "ui/controls/ConfirmAction.h"
+#include "ui/screens/discipline/LineupDialog.h"
+#include "ui/screens/discipline/PenaltyDialog.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -106,6 +108,7 @@ ResultsPanel::ResultsPanel(AppContext& ctx, CompetitionFile& file, const QString
     m_model->setOnEdit([this](CrewId crewId, Column c, int role, const QVariant& value) {
         return editCell(crewId, c, role, value);
     });
+    connect(m_table, &ResultsTable::buttonCellPressed, this, &ResultsPanel::openButtonCell);
     m_refresh.setErrorHandler([this](const std::exception_ptr& error) {
         m_ctx.error(QStringLiteral("Не удалось прочитать результаты: %1").arg(errorText(error)));
     });
@@ -127,8 +130,14 @@ void ResultsPanel::applyLock()
     m_table->setEditTriggers(m_locked ? QAbstractItemView::NoEditTriggers
                                       : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                             | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
-    if (m_locked)
+    if (m_locked) {
         m_table->closeOpenEditor(); // it would still look editable
+        // An open dialog would still edit.
+        if (m_penaltyDialog && m_penaltyDialog->isOpen())
+            m_penaltyDialog->setOpen(false);
+        if (m_lineupDialog && m_lineupDialog->isOpen())
+            m_lineupDialog->setOpen(false);
+    }
 }
 
 void ResultsPanel::refresh()
@@ -192,6 +201,66 @@ void ResultsPanel::journal(const ResultRow& row, const QString& change)
 {
     logResultChange(m_file.db(), m_discipline, m_categoryId, crewLabel(row.crew) + QStringLiteral(": ") + change,
                     m_ctx.clock ? m_ctx.clock() : systemClock());
+}
+
+void ResultsPanel::openButtonCell(const QModelIndex& index)
+{
+    // Locked: the buttons are as disabled as every other control.
+    if (m_locked || !index.isValid())
+        return;
+    const CrewId crewId = index.data(ResultsModel::CrewIdRole).toLongLong();
+    const auto found = std::find_if(m_rows.begin(), m_rows.end(), [&](const ResultRow& r) { return r.crew.id == crewId; });
+    if (found == m_rows.end())
+        return;
+    if (ResultsModel::columnAt(index.column()) == Column::Penalties)
+        openPenalties(*found);
+    else
+        openLineup(*found);
+}
+
+void ResultsPanel::openPenalties(const ResultRow& row)
+{
+    if (!m_penaltyDialog)
+        m_penaltyDialog = new PenaltyDialog(this);
+    const CrewId crewId = row.crew.id;
+    m_penaltyDialog->openFor(crewLabel(row.crew), m_discipline, row.penalties,
+                             [this, crewId](const std::vector<RunPenalty>& penalties) {
+                                 savePenaltyEntries(crewId, penalties);
+                             });
+}
+
+void ResultsPanel::savePenaltyEntries(CrewId crewId, const std::vector<RunPenalty>& penalties)
+{
+    // The protocol may have been made official while the dialog was open.
+    if (m_locked)
+        return;
+    const auto found = std::find_if(m_rows.begin(), m_rows.end(), [&](const ResultRow& r) { return r.crew.id == crewId; });
+    if (found == m_rows.end())
+        return;
+    const ResultRow row = *found;
+    const QString before = describePenalties(row.penalties);
+    const QString after = describePenalties(penalties);
+    if (before == after)
+        return;
+    try {
+        savePenalties(m_file.db(), crewId, m_discipline, 1, penalties);
+        journal(row, QStringLiteral("штрафы: %1 → %2").arg(before, after));
+    } catch (...) {
+        m_ctx.error(QStringLiteral("Не удалось сохранить штрафы: %1").arg(errorText(std::current_exception())));
+    }
+    m_refresh.refreshNow();
+}
+
+void ResultsPanel::openLineup(const ResultRow& row)
+{
+    if (!m_lineupDialog)
+        m_lineupDialog = new LineupDialog(m_ctx, m_file, m_discipline, m_categoryId, this);
+    // The row's crew may lack its members; the category's list has them.
+    Crew crew = row.crew;
+    for (const Crew& c : listCrews(m_file.db(), m_categoryId))
+        if (c.id == crew.id)
+            crew = c;
+    m_lineupDialog->openFor(crew, [this] { return !m_locked; }, [this] { m_refresh.refreshNow(); });
 }
 
 bool ResultsPanel::editCell(CrewId crewId, Column column, int role, const QVariant& value)

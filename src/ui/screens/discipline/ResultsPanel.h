@@ -9,7 +9,8 @@
 // nothing on it edits.
 //
 // Object names: "resultsPanel", "resultsTitleLabel", "resultsEmptyLabel",
-// "resultsTable", "resultsLimitWarnings", "resultsNote".
+// "resultsTable", "resultsLimitWarnings", "resultsNote"; the dialogs
+// "penaltyDialog" and "lineupDialog".
 
 #include "core/entities.h"
 #include "core/results.h"
@@ -29,6 +30,8 @@ class CompetitionFile;
 namespace plyx::ui {
 
 struct AppContext;
+class LineupDialog;
+class PenaltyDialog;
 class ResultsTable;
 
 class ResultsPanel : public QWidget {
@@ -43,12 +46,19 @@ public:
 
     ResultsModel* model() const { return m_model; }
     ResultsTable* table() const { return m_table; }
+    // Created on first use; null before.
+    PenaltyDialog* penaltyDialog() const { return m_penaltyDialog; }
+    LineupDialog* lineupDialog() const { return m_lineupDialog; }
 
 private:
     bool editCell(CrewId crewId, ResultsModel::Column column, int role, const QVariant& value);
     void chooseOutcome(const ResultRow& row, const QString& outcomeId);
     void offerCarryForward(const ResultRow& row, const QString& status, const QString& label);
     void journal(const ResultRow& row, const QString& change);
+    void openButtonCell(const QModelIndex& index);
+    void openPenalties(const ResultRow& row);
+    void savePenaltyEntries(CrewId crewId, const std::vector<RunPenalty>& penalties);
+    void openLineup(const ResultRow& row);
     void applyLock();
 
     AppContext& m_ctx;
@@ -62,6 +72,8 @@ private:
     ResultsTable* m_table = nullptr;
     QLabel* m_limitWarnings = nullptr;
     std::vector<ResultRow> m_rows;
+    PenaltyDialog* m_penaltyDialog = nullptr;
+    LineupDialog* m_lineupDialog = nullptr;
 
     RefreshScheduler m_refresh{this, [this] { refresh(); }};
 };
