@@ -5,8 +5,8 @@
 #include "core/entities.h"
 #include "core/vocabulary.h"
 #include "data/CompetitionSchema.h"
-#include "data/db/Database.h"
-#include "data/db/FileIdentity.h"
+#include "db/Database.h"
+#include "db/FileIdentity.h"
 #include "documents/certificates/CertificatesDocx.h"
 #include "documents/certificates/JudgeCertificates.h"
 

@@ -14,8 +14,8 @@
 #include "core/results.h"
 #include "core/startlists.h"
 #include "data/CompetitionSchema.h"
-#include "data/db/Database.h"
-#include "data/db/FileIdentity.h"
+#include "db/Database.h"
+#include "db/FileIdentity.h"
 
 #include <benchmark/benchmark.h>
 

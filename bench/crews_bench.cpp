@@ -15,7 +15,7 @@
 #include "data/FileSystemBridge.h"
 #include "data/Registry.h"
 #include "data/StorageService.h"
-#include "data/db/FileIdentity.h"
+#include "db/FileIdentity.h"
 #include "host/AccessRule.h"
 #include "host/DialogService.h"
 #include "host/HostServices.h"

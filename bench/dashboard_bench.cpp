@@ -13,7 +13,7 @@
 #include "core/entities.h"
 #include "data/CompetitionSchema.h"
 #include "data/DatabaseFile.h"
-#include "data/db/FileIdentity.h"
+#include "db/FileIdentity.h"
 #include "data/FileSystemBridge.h"
 #include "data/StorageService.h"
 #include "host/AccessRule.h"

@@ -1,4 +1,4 @@
-#include "data/db/Database.h"
+#include "db/Database.h"
 
 #include <benchmark/benchmark.h>
 

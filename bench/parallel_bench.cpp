@@ -2,8 +2,8 @@
 #include "core/parallel/parallel.h"
 #include "core/runs.h"
 #include "data/CompetitionSchema.h"
-#include "data/db/Database.h"
-#include "data/db/FileIdentity.h"
+#include "db/Database.h"
+#include "db/FileIdentity.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #include "core/text.h"
 #include "data/Registry.h"
-#include "data/db/Database.h"
-#include "data/db/FileIdentity.h"
+#include "db/Database.h"
+#include "db/FileIdentity.h"
 
 #include <benchmark/benchmark.h>
 

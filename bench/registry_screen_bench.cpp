@@ -18,7 +18,7 @@
 #include "data/FileSystemBridge.h"
 #include "data/Registry.h"
 #include "data/StorageService.h"
-#include "data/db/Database.h"
+#include "db/Database.h"
 #include "host/AccessRule.h"
 #include "host/HostServices.h"
 #include "host/QtFileService.h"

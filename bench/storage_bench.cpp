@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -82,7 +83,7 @@ void BM_WriteAtomicallyOnly(benchmark::State& state)
     const QString path = home.storage.competitionPath(home.createFull());
     const QByteArray image = home.storage.fileSystem().readFile(path);
     for (auto _ : state)
-        writeAtomically(home.storage.fileSystem(), path, image);
+        writeAtomically(home.storage.fileSystem(), path, image, QDateTime::currentDateTimeUtc());
 }
 BENCHMARK(BM_WriteAtomicallyOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

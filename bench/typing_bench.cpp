@@ -10,8 +10,8 @@
 #include "core/entities.h"
 #include "core/publication.h"
 #include "data/CompetitionSchema.h"
-#include "data/db/Database.h"
-#include "data/db/FileIdentity.h"
+#include "db/Database.h"
+#include "db/FileIdentity.h"
 #include "ui/Refresh.h"
 
 #include <benchmark/benchmark.h>

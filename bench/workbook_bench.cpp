@@ -7,8 +7,8 @@
 #include "core/entities.h"
 #include "core/vocabulary.h"
 #include "data/CompetitionSchema.h"
-#include "data/db/Database.h"
-#include "data/db/FileIdentity.h"
+#include "db/Database.h"
+#include "db/FileIdentity.h"
 #include "documents/spreadsheet/ResultWorkbook.h"
 
 #include <benchmark/benchmark.h>

@@ -17,8 +17,8 @@
 #include "core/times.h"
 #include "core/vocabulary.h"
 #include "data/CompetitionSchema.h"
-#include "data/db/Database.h"
-#include "data/db/FileIdentity.h"
+#include "db/Database.h"
+#include "db/FileIdentity.h"
 #include "host/Error.h"
 
 #include <QSet>

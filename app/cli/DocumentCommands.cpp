@@ -5,7 +5,7 @@
 #include "core/chief_report.h"
 #include "core/times.h"
 #include "core/vocabulary.h"
-#include "data/db/Database.h"
+#include "db/Database.h"
 #include "documents/certificates/CertificatesDocx.h"
 #include "documents/certificates/JudgeCertificates.h"
 #include "documents/pdf/PdfRenderer.h"

@@ -7,7 +7,7 @@
 #include "core/territory.h"
 #include "core/text.h"
 #include "core/vocabulary.h"
-#include "data/db/Database.h"
+#include "db/Database.h"
 #include "host/Error.h"
 
 #include <QCollator>

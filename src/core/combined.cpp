@@ -4,7 +4,7 @@
 #include "core/results.h"
 #include "core/runs.h"
 #include "core/times.h"
-#include "data/db/Database.h"
+#include "db/Database.h"
 
 #include <algorithm>
 #include <unordered_map>

@@ -2,7 +2,7 @@
 
 #include "core/territory.h"
 #include "core/text.h"
-#include "data/db/Database.h"
+#include "db/Database.h"
 
 #include <QCollator>
 #include <QLocale>

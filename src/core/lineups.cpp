@@ -2,7 +2,7 @@
 
 #include "core/text.h"
 #include "core/vocabulary.h"
-#include "data/db/Database.h"
+#include "db/Database.h"
 #include "host/Error.h"
 
 #include <QDate>

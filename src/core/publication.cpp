@@ -7,7 +7,7 @@
 #include "core/results.h"
 #include "core/times.h"
 #include "core/vocabulary.h"
-#include "data/db/Database.h"
+#include "db/Database.h"
 #include "host/Error.h"
 
 #include <nlohmann/json.hpp>

@@ -12,7 +12,7 @@
 // writes the status draft.
 
 #include "core/entities.h"
-#include "data/db/Value.h"
+#include "db/Value.h"
 
 #include <QDateTime>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "core/sql_reader.h"
 #include "core/text.h"
 #include "core/vocabulary.h"
-#include "data/db/Database.h"
+#include "db/Database.h"
 #include "host/Error.h"
 
 #include <algorithm>

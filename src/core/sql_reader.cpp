@@ -1,6 +1,6 @@
 #include "core/sql_reader.h"
 
-#include "data/db/Database.h"
+#include "db/Database.h"
 
 #include <sqlite3.h>
 

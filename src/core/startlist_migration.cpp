@@ -1,7 +1,7 @@
 #include "core/startlist_migration.h"
 
 #include "core/startlists.h"
-#include "data/db/Database.h"
+#include "db/Database.h"
 
 namespace plyx {
 

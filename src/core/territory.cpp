@@ -1,7 +1,7 @@
 #include "core/territory.h"
 
 #include "core/text.h"
-#include "data/db/Database.h"
+#include "db/Database.h"
 
 #include <QHash>
 

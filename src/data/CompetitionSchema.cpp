@@ -4,7 +4,7 @@
 #include "core/startlist_migration.h"
 #include "core/territory.h"
 #include "core/vocabulary.h"
-#include "data/db/Database.h"
+#include "db/Database.h"
 
 #include <QStringList>
 

@@ -5,7 +5,7 @@
 // file written at any earlier version must still open; never edit a released
 // step, add a new one.
 
-#include "data/db/FileIdentity.h"
+#include "db/FileIdentity.h"
 
 namespace plyx {
 

@@ -17,7 +17,7 @@
 #include "data/FileSystemBridge.h"
 #include "data/ListenerSet.h"
 #include "data/Timer.h"
-#include "data/db/Database.h"
+#include "db/Database.h"
 
 #include <QDateTime>
 #include <QString>

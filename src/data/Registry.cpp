@@ -3,7 +3,7 @@
 #include "core/dates.h"
 #include "core/territory.h"
 #include "core/text.h"
-#include "data/db/Database.h"
+#include "db/Database.h"
 
 #include <QHash>
 #include <QSet>

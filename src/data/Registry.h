@@ -6,7 +6,7 @@
 // leave this module. Every function writes the open database at once.
 
 #include "core/entities.h"
-#include "data/db/FileIdentity.h"
+#include "db/FileIdentity.h"
 
 #include <QString>
 #include <QStringList>

@@ -20,7 +20,7 @@
 #include "data/DatabaseFile.h"
 #include "data/FileSystemBridge.h"
 #include "data/Timer.h"
-#include "data/db/FileIdentity.h"
+#include "db/FileIdentity.h"
 #include "host/Error.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #include "ui/Refresh.h"
 
 #include "data/DatabaseFile.h"
-#include "data/db/FileIdentity.h"
+#include "db/FileIdentity.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

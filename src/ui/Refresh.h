@@ -18,7 +18,7 @@
 //
 // Single-threaded: everything runs on the user-interface thread.
 
-#include "data/db/Database.h"
+#include "db/Database.h"
 
 #include <QList>
 #include <QObject>

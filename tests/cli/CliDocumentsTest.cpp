@@ -7,7 +7,7 @@
 #include "core/publication.h"
 #include "core/results.h"
 #include "core/vocabulary.h"
-#include "data/db/Database.h"
+#include "db/Database.h"
 #include "documents/certificates/JudgeCertificates.h"
 #include "documents/protocols/ProtocolHeader.h"
 

@@ -6,8 +6,8 @@
 #include "core/results.h"
 #include "data/CompetitionSchema.h"
 #include "data/Registry.h"
-#include "data/db/Database.h"
-#include "data/db/FileIdentity.h"
+#include "db/Database.h"
+#include "db/FileIdentity.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "core/entities.h"
 #include "core/runs.h"
 #include "data/CompetitionSchema.h"
-#include "data/db/Database.h"
-#include "data/db/FileIdentity.h"
+#include "db/Database.h"
+#include "db/FileIdentity.h"
 #include "support/CrewRows.h"
 
 #include <gtest/gtest.h>

@@ -7,8 +7,8 @@
 #include "core/startlists.h"
 #include "core/vocabulary.h"
 #include "data/CompetitionSchema.h"
-#include "data/db/Database.h"
-#include "data/db/FileIdentity.h"
+#include "db/Database.h"
+#include "db/FileIdentity.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "core/territory.h"
 
-#include "data/db/Database.h"
+#include "db/Database.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 // judge's report. Written with plain SQL in the current file shape, so it
 // depends on nothing but the schema. Used by the storage tests and benchmarks.
 
-#include "data/db/Database.h"
+#include "db/Database.h"
 
 #include <QString>
 #include <QStringList>

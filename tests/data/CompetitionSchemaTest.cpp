@@ -1,8 +1,8 @@
 #include "data/CompetitionSchema.h"
 
 #include "core/vocabulary.h"
-#include "data/db/Database.h"
-#include "data/db/FileIdentity.h"
+#include "db/Database.h"
+#include "db/FileIdentity.h"
 
 #include <gtest/gtest.h>
 

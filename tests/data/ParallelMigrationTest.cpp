@@ -6,8 +6,8 @@
 
 #include "core/parallel/bracket.h"
 #include "core/parallel/heat_migration.h"
-#include "data/db/Database.h"
-#include "data/db/FileIdentity.h"
+#include "db/Database.h"
+#include "db/FileIdentity.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "core/entities.h"
 #include "core/text.h"
 #include "data/CompetitionSchema.h"
-#include "data/db/Database.h"
-#include "data/db/FileIdentity.h"
+#include "db/Database.h"
+#include "db/FileIdentity.h"
 
 #include <gtest/gtest.h>
 

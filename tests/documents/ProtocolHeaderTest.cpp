@@ -3,7 +3,7 @@
 #include "ProtocolFixture.h"
 #include "core/startlists.h"
 #include "data/CompetitionSchema.h"
-#include "data/db/FileIdentity.h"
+#include "db/FileIdentity.h"
 
 #include <QDateTime>
 #include <QTimeZone>

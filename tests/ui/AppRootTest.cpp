@@ -10,7 +10,7 @@
 #include "core/publication.h"
 #include "core/vocabulary.h"
 #include "data/Clock.h"
-#include "data/db/Database.h"
+#include "db/Database.h"
 #include "ui/app/AppRoot.h"
 #include "ui/app/MainWindow.h"
 #include "ui/app/Placeholders.h"

@@ -18,7 +18,7 @@
 #include "core/publication.h"
 #include "data/CompetitionSchema.h"
 #include "data/DatabaseFile.h"
-#include "data/db/FileIdentity.h"
+#include "db/FileIdentity.h"
 #include "data/StorageService.h"
 #include "host/AccessRule.h"
 #include "host/QtFileService.h"

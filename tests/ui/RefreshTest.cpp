@@ -8,7 +8,7 @@
 #include "data/DatabaseFile.h"
 #include "data/FileSystemBridge.h"
 #include "data/Timer.h"
-#include "data/db/Database.h"
+#include "db/Database.h"
 #include "host/AccessRule.h"
 #include "host/Error.h"
 #include "host/QtFileService.h"

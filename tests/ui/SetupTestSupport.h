@@ -12,7 +12,7 @@
 #include "data/DatabaseFile.h"
 #include "data/FileSystemBridge.h"
 #include "data/StorageService.h"
-#include "data/db/Database.h"
+#include "db/Database.h"
 #include "host/AccessRule.h"
 #include "host/HostServices.h"
 #include "host/QtFileService.h"

@@ -1,7 +1,7 @@
 #include "core/parallel/heat_migration.h"
 
 #include "core/parallel/bracket.h"
-#include "data/db/Database.h"
+#include "db/Database.h"
 
 #include <algorithm>
 #include <map>

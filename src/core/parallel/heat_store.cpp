@@ -1,6 +1,6 @@
 #include "core/parallel/heat_store.h"
 
-#include "data/db/Database.h"
+#include "db/Database.h"
 
 #include <set>
 

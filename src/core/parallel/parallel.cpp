@@ -1,6 +1,6 @@
 #include "core/parallel/parallel.h"
 
-#include "data/db/Database.h"
+#include "db/Database.h"
 
 #include <algorithm>
 #include <map>

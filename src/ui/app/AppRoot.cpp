@@ -3,7 +3,7 @@
 #include "core/publication.h"
 #include "data/DatabaseFile.h"
 #include "data/FileSystemBridge.h"
-#include "data/db/FileIdentity.h"
+#include "db/FileIdentity.h"
 #include "ui/app/ScreenFactory.h"
 #include "ui/app/ToastStack.h"
 #include "ui/app/TopBar.h"

@@ -3,7 +3,7 @@
 #include "core/entities.h"
 #include "data/Locks.h"
 #include "data/Registry.h"
-#include "data/db/FileIdentity.h"
+#include "db/FileIdentity.h"
 #include "host/DialogService.h"
 #include "host/HostServices.h"
 #include "host/ShellService.h"

@@ -10,7 +10,7 @@
 #include "core/publication.h"
 #include "data/CompetitionSchema.h"
 #include "data/Registry.h"
-#include "data/db/FileIdentity.h"
+#include "db/FileIdentity.h"
 #include "ui/Theme.h"
 #include "ui/controls/SuggestionPopup.h"
 #include "ui/screens/crews/AthletePicker.h"

@@ -10,7 +10,7 @@
 #include "core/publication.h"
 #include "core/startlists.h"
 #include "data/CompetitionSchema.h"
-#include "data/db/FileIdentity.h"
+#include "db/FileIdentity.h"
 #include "ui/Theme.h"
 #include "ui/screens/discipline/DisciplineScreen.h"
 

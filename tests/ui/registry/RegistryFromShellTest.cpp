@@ -5,7 +5,7 @@
 #include "core/entities.h"
 #include "data/DatabaseFile.h"
 #include "data/Registry.h"
-#include "data/db/Database.h"
+#include "db/Database.h"
 #include "host/AccessRule.h"
 #include "host/QtFileService.h"
 #include "ui/app/AppRoot.h"

@@ -6,7 +6,7 @@
 #include "data/Clock.h"
 #include "data/DatabaseFile.h"
 #include "data/Registry.h"
-#include "data/db/FileIdentity.h"
+#include "db/FileIdentity.h"
 #include "host/HostServices.h"
 #include "ui/app/AppContext.h"
 #include "ui/controls/ConfirmAction.h"

@@ -4,7 +4,7 @@
 #include "core/vocabulary.h"
 #include "data/Clock.h"
 #include "data/DatabaseFile.h"
-#include "data/db/FileIdentity.h"
+#include "db/FileIdentity.h"
 #include "host/HostServices.h"
 #include "ui/app/AppContext.h"
 #include "ui/controls/ConfirmAction.h"

@@ -3,7 +3,7 @@
 #include "core/publication.h"
 #include "core/vocabulary.h"
 #include "data/DatabaseFile.h"
-#include "data/db/FileIdentity.h"
+#include "db/FileIdentity.h"
 #include "ui/app/AppContext.h"
 #include "ui/screens/discipline/ResultsPanel.h"
 #include "ui/screens/discipline/StartOrderPanel.h"

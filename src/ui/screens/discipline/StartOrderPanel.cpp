@@ -7,7 +7,7 @@
 #include "core/text.h"
 #include "core/vocabulary.h"
 #include "data/DatabaseFile.h"
-#include "data/db/FileIdentity.h"
+#include "db/FileIdentity.h"
 #include "documents/protocols/ProtocolFileName.h"
 #include "documents/protocols/SavePdf.h"
 #include "documents/protocols/StartProtocol.h"

@@ -1,7 +1,7 @@
 #include "ui/screens/registry/RegistryScreen.h"
 
 #include "data/DatabaseFile.h"
-#include "data/db/FileIdentity.h"
+#include "db/FileIdentity.h"
 #include "ui/Refresh.h"
 #include "ui/app/AppContext.h"
 #include "ui/controls/KeyboardNavigation.h"

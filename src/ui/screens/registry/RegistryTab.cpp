@@ -2,7 +2,7 @@
 
 #include "core/text.h"
 #include "core/vocabulary.h"
-#include "data/db/FileIdentity.h"
+#include "db/FileIdentity.h"
 #include "host/HostServices.h"
 #include "ui/Refresh.h"
 #include "ui/app/AppContext.h"

@@ -2,7 +2,7 @@
 
 #include "core/vocabulary.h"
 #include "data/DatabaseFile.h"
-#include "data/db/FileIdentity.h"
+#include "db/FileIdentity.h"
 #include "host/DialogService.h"
 #include "host/HostServices.h"
 #include "ui/Refresh.h"

@@ -3,7 +3,7 @@
 #include "core/entities.h"
 #include "core/vocabulary.h"
 #include "data/DatabaseFile.h"
-#include "data/db/FileIdentity.h"
+#include "db/FileIdentity.h"
 #include "ui/app/AppContext.h"
 #include "ui/screens/crews/CrewsEditor.h"
 #include "ui/screens/setup/CategoriesEditor.h"

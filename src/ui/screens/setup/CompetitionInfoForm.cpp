@@ -3,7 +3,7 @@
 #include "core/dates.h"
 #include "core/vocabulary.h"
 #include "data/DatabaseFile.h"
-#include "data/db/FileIdentity.h"
+#include "db/FileIdentity.h"
 #include "ui/Refresh.h"
 #include "ui/Theme.h"
 #include "ui/controls/FormField.h"

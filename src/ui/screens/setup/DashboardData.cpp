@@ -4,7 +4,7 @@
 #include "core/findings.h"
 #include "core/publication.h"
 #include "core/vocabulary.h"
-#include "data/db/Database.h"
+#include "db/Database.h"
 
 #include <QStringList>
 

@@ -2,7 +2,7 @@
 
 #include "core/vocabulary.h"
 #include "data/DatabaseFile.h"
-#include "data/db/FileIdentity.h"
+#include "db/FileIdentity.h"
 #include "ui/Theme.h"
 #include "ui/app/AppContext.h"
 #include "ui/controls/IssueList.h"

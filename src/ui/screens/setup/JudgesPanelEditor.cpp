@@ -5,7 +5,7 @@
 #include "core/vocabulary.h"
 #include "data/DatabaseFile.h"
 #include "data/Registry.h"
-#include "data/db/FileIdentity.h"
+#include "db/FileIdentity.h"
 #include "host/HostServices.h"
 #include "ui/Refresh.h"
 #include "ui/Theme.h"

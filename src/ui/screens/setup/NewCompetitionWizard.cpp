@@ -1,6 +1,6 @@
 #include "ui/screens/setup/NewCompetitionWizard.h"
 
-#include "data/db/FileIdentity.h"
+#include "db/FileIdentity.h"
 #include "ui/Theme.h"
 #include "ui/app/AppContext.h"
 #include "ui/screens/crews/CrewsEditor.h"

@@ -1,5 +1,5 @@
-#include "data/db/Database.h"
-#include "data/db/FileIdentity.h"
+#include "db/Database.h"
+#include "db/FileIdentity.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "data/db/FileIdentity.h"
+#include "db/FileIdentity.h"
 
 #include <QStringList>
 

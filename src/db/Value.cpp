@@ -1,4 +1,4 @@
-#include "data/db/Value.h"
+#include "db/Value.h"
 
 #include <cmath>
 #include <type_traits>

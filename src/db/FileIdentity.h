@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/db/Database.h"
+#include "db/Database.h"
 
 #include <QString>
 
