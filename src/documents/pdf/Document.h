@@ -60,8 +60,9 @@ struct Run {
     TextStyle style = TextStyle();
 };
 
-// A paragraph wraps at word boundaries, and inside a word only when the word
-// alone is wider than the line. The height of a line is the font's natural
+// A paragraph wraps at spaces and after a hyphen joining two words, never at
+// a slash ("Н/ФИН" stays whole); a word is cut inside only when it alone is
+// wider than the line, and the cut is marked with a hyphen. The height of a line is the font's natural
 // line height (ascent + descent, 1.17 × size for Roboto) of its largest run,
 // times lineHeight.
 struct Paragraph {
@@ -121,6 +122,8 @@ struct CellBorders {
     static CellBorders none() { return {0.0, 0.0, 0.0, 0.0}; }
 };
 
+// Text in a cell whose longest word is wider than the cell shrinks to fit
+// (down to 70 % of its size) before that word is cut.
 struct TableCell {
     std::vector<Block> content = {}; // paragraphs, nested tables, drawings…
     int columnSpan = 1;

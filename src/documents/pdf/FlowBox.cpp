@@ -258,18 +258,18 @@ private:
     QString m_id;
 };
 
-BoxPtr layoutContent(const Block& block, double width, FontContext& fonts, bool inFlow)
+BoxPtr layoutContent(const Block& block, double width, FontContext& fonts, bool inFlow, double smallestScale)
 {
     return std::visit(
         [&](const auto& content) -> BoxPtr {
             using T = std::decay_t<decltype(content)>;
             if constexpr (std::is_same_v<T, Paragraph>) {
-                return layoutParagraph(content, width, fonts, block.id);
+                return layoutParagraph(content, width, fonts, block.id, smallestScale);
             } else if constexpr (std::is_same_v<T, Table>) {
                 return layoutTable(content, width, fonts, block.id);
             } else if constexpr (std::is_same_v<T, Group>) {
                 const double inner = content.width > 0 ? std::min(content.width, width) : width;
-                BoxPtr stack = layoutStack(content.blocks, inner, fonts, inFlow);
+                BoxPtr stack = layoutStack(content.blocks, inner, fonts, inFlow, smallestScale);
                 return std::make_shared<GroupBox>(std::move(stack), block.id, content.keepTogether,
                                                   alignOffset(content.align, width, inner), inner, false);
             } else if constexpr (std::is_same_v<T, Spacer>) {
@@ -290,12 +290,13 @@ BoxPtr layoutContent(const Block& block, double width, FontContext& fonts, bool 
 
 } // namespace
 
-BoxPtr layoutStack(const std::vector<Block>& blocks, double width, FontContext& fonts, bool inFlow)
+BoxPtr layoutStack(const std::vector<Block>& blocks, double width, FontContext& fonts, bool inFlow,
+                   double smallestScale)
 {
     std::vector<StackItem> items;
     items.reserve(blocks.size());
     for (const Block& block : blocks) {
-        items.push_back({layoutContent(block, width, fonts, inFlow), std::max(0.0, block.spaceBefore),
+        items.push_back({layoutContent(block, width, fonts, inFlow, smallestScale), std::max(0.0, block.spaceBefore),
                          std::max(0.0, block.spaceAfter), block.pageBreakBefore, block.keepWithNext});
     }
     return std::make_shared<StackBox>(std::move(items), inFlow);

@@ -141,7 +141,10 @@ void drawLineText(QPainter& painter, const LineText& text, QPointF topLeft);
 void placePositionedText(const Output& out, const LineText& line, const PositionedText& text,
                         PlacedBox::Kind kind, int depth);
 
-BoxPtr layoutParagraph(const Paragraph& paragraph, double width, FontContext& fonts, const QString& id);
+// smallestScale below 1: a word wider than the width first shrinks the whole
+// paragraph, down to that share of its sizes, and is cut only beyond it.
+BoxPtr layoutParagraph(const Paragraph& paragraph, double width, FontContext& fonts, const QString& id,
+                       double smallestScale = 1);
 Extent measureParagraph(const Paragraph& paragraph, FontContext& fonts);
 
 BoxPtr layoutTable(const Table& table, double width, FontContext& fonts, const QString& id);
@@ -149,9 +152,14 @@ Extent measureTable(const Table& table, FontContext& fonts);
 
 BoxPtr layoutSvg(const SvgImage& image, double width, FontContext& fonts, const QString& id);
 
+// Text in a table cell shrinks to fit its longest word down to 70 % of its
+// size: a status or a region name stays whole in a narrow fixed column.
+inline constexpr double kCellTextSmallestScale = 0.7;
+
 // Blocks one below the other. inFlow: part of the page flow (page breaks
-// honoured), not inside a table cell.
-BoxPtr layoutStack(const std::vector<Block>& blocks, double width, FontContext& fonts, bool inFlow);
+// honoured), not inside a table cell. smallestScale: as for layoutParagraph.
+BoxPtr layoutStack(const std::vector<Block>& blocks, double width, FontContext& fonts, bool inFlow,
+                   double smallestScale = 1);
 Extent measureBlocks(const std::vector<Block>& blocks, FontContext& fonts);
 
 } // namespace plyx::pdf::detail

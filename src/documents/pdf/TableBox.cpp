@@ -626,7 +626,7 @@ BoxPtr layoutTable(const Table& table, double width, FontContext& fonts, const Q
             const double outer = shared->edges[static_cast<std::size_t>(cell.column + cell.columnSpan)]
                                  - shared->edges[static_cast<std::size_t>(cell.column)];
             const double inner = std::max(1.0, outer - info->padding.left - info->padding.right);
-            piece.content = layoutStack(cell.source->content, inner, fonts, false);
+            piece.content = layoutStack(cell.source->content, inner, fonts, false, kCellTextSmallestScale);
         }
         Unit& unit = units[static_cast<std::size_t>(unitOfRow[static_cast<std::size_t>(cell.row)])];
         piece.row = cell.row - unit.firstRow;

@@ -1,5 +1,7 @@
 #include "documents/pdf/LayoutBox.h"
 
+#include "documents/pdf/LineBreaking.h"
+
 #include "assets/fonts.h"
 #include "host/Error.h"
 
@@ -11,6 +13,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <map>
 
 namespace plyx::pdf::detail {
 
@@ -142,11 +146,15 @@ struct PreparedText {
         int end = 0;
         double ascent = 0;
         double descent = 0;
+        ResolvedStyle style;
     };
-    std::unique_ptr<QTextLayout> layout;
+    QString text;
+    QList<QTextLayout::FormatRange> formats;
     std::vector<Span> spans;
+    ResolvedStyle base;
     double baseAscent = 0;
     double baseDescent = 0;
+    Qt::Alignment alignment = Qt::AlignLeft;
 };
 
 QString flowText(const QString& text)
@@ -174,37 +182,198 @@ Qt::Alignment alignmentOf(HAlign align)
     return Qt::AlignLeft;
 }
 
-PreparedText prepare(const Paragraph& paragraph, FontContext& fonts)
+// Sizes are honoured to 1/kTextScale pt; a reduced size rounds down so the
+// text surely fits the width it was reduced for.
+double scaledSize(double size, double scale)
+{
+    return scale >= 1 ? size : std::floor(size * scale * kTextScale + 1e-6) / kTextScale;
+}
+
+PreparedText prepare(const Paragraph& paragraph, FontContext& fonts, double scale = 1)
 {
     PreparedText prepared;
-    const ResolvedStyle base = fonts.resolve(paragraph.style);
-    prepared.baseAscent = fonts.ascent(base);
-    prepared.baseDescent = fonts.descent(base);
+    prepared.base = fonts.resolve(paragraph.style);
+    prepared.base.size = scaledSize(prepared.base.size, scale);
+    prepared.baseAscent = fonts.ascent(prepared.base);
+    prepared.baseDescent = fonts.descent(prepared.base);
+    prepared.alignment = alignmentOf(paragraph.align);
 
-    QString text;
-    QList<QTextLayout::FormatRange> formats;
     for (const Run& run : paragraph.runs) {
         const QString piece = flowText(run.text);
         if (piece.isEmpty())
             continue;
-        const ResolvedStyle style = fonts.resolve(paragraph.style, run.style);
+        ResolvedStyle style = fonts.resolve(paragraph.style, run.style);
+        style.size = scaledSize(style.size, scale);
         QTextLayout::FormatRange range;
-        range.start = static_cast<int>(text.size());
+        range.start = static_cast<int>(prepared.text.size());
         range.length = static_cast<int>(piece.size());
         range.format = charFormat(style, fonts);
-        formats.push_back(range);
+        prepared.formats.push_back(range);
         prepared.spans.push_back(
-            {range.start, range.start + range.length, fonts.ascent(style), fonts.descent(style)});
-        text += piece;
+            {range.start, range.start + range.length, fonts.ascent(style), fonts.descent(style), style});
+        prepared.text += piece;
     }
-    prepared.layout = std::make_unique<QTextLayout>(text, fonts.font(base), fonts.device());
-    QTextOption option(alignmentOf(paragraph.align));
-    option.setUseDesignMetrics(true);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    prepared.layout->setTextOption(option);
-    prepared.layout->setFormats(formats);
-    prepared.layout->setCacheEnabled(true);
     return prepared;
+}
+
+// Lines end only where the text says: the breaks are chosen by breakLines()
+// and written into the text, so Qt's own rules (which break "Н/ФИН" at its
+// slash and cut words without a mark) never apply.
+std::unique_ptr<QTextLayout> makeLayout(const PreparedText& prepared, FontContext& fonts)
+{
+    auto layout = std::make_unique<QTextLayout>(prepared.text, fonts.font(prepared.base), fonts.device());
+    QTextOption option(prepared.alignment);
+    option.setUseDesignMetrics(true);
+    option.setWrapMode(QTextOption::ManualWrap);
+    layout->setTextOption(option);
+    layout->setFormats(prepared.formats);
+    layout->setCacheEnabled(true);
+    return layout;
+}
+
+// One line per forced line, as wide as its text: the layout that measures.
+void layOutUnbounded(QTextLayout& layout)
+{
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+        line.setLineWidth(1e9);
+    layout.endLayout();
+}
+
+// Widths of parts of a text laid out by layOutUnbounded(), in points.
+class TextMeasure {
+public:
+    TextMeasure(const QTextLayout& layout, const PreparedText& prepared, FontContext& fonts)
+        : m_layout(layout)
+        , m_prepared(prepared)
+        , m_fonts(fonts)
+    {
+    }
+
+    double range(int from, int to) const
+    {
+        const QTextLine line = m_layout.lineForTextPosition(from);
+        if (!line.isValid())
+            return 0;
+        return (line.cursorToX(to) - line.cursorToX(from)) / kTextScale;
+    }
+
+    double hyphen(int at)
+    {
+        for (std::size_t i = 0; i < m_prepared.spans.size(); ++i) {
+            const PreparedText::Span& span = m_prepared.spans[i];
+            if (span.start < at && at <= span.end) {
+                auto [it, fresh] = m_hyphens.try_emplace(i, 0.0);
+                if (fresh)
+                    it->second = QFontMetricsF(m_fonts.font(span.style)).horizontalAdvance(u'-') / kTextScale;
+                return it->second;
+            }
+        }
+        return QFontMetricsF(m_fonts.font(m_prepared.base)).horizontalAdvance(u'-') / kTextScale;
+    }
+
+    double widestPiece() const
+    {
+        double widest = 0;
+        for (const auto& [start, end] : unbreakablePieces(m_prepared.text))
+            widest = std::max(widest, range(start, end));
+        return widest;
+    }
+
+private:
+    const QTextLayout& m_layout;
+    const PreparedText& m_prepared;
+    FontContext& m_fonts;
+    std::map<std::size_t, double> m_hyphens;
+};
+
+// Qt justifies no line that ends at a line separator, and every wrapped line
+// does once the breaks are written into the text: a wrapped line's spaces
+// widen it to the full width instead. The last line of each forced line and
+// a line ending in a cut stay as they are.
+void justify(PreparedText& prepared, const std::vector<BrokenLine>& lines, double width, const TextMeasure& measure)
+{
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        const BrokenLine& line = lines[i];
+        const BrokenLine& next = lines[i + 1];
+        if (line.cut || next.start < line.end)
+            continue;
+        const QStringView between = QStringView(prepared.text).sliced(line.end, next.start - line.end);
+        if (between.contains(QChar::LineSeparator) || between.contains(QChar::ParagraphSeparator))
+            continue;
+        const QStringView text = QStringView(prepared.text).sliced(line.start, line.end - line.start);
+        const auto spaces = static_cast<double>(text.count(u' '));
+        const double room = width - measure.range(line.start, line.end);
+        if (spaces <= 0 || room <= 0)
+            continue;
+        QTextLayout::FormatRange range;
+        range.start = line.start;
+        range.length = line.end - line.start;
+        range.format.setFontWordSpacing(room / spaces * kTextScale);
+        prepared.formats.push_back(range);
+    }
+}
+
+// Writes the chosen breaks into the text: the spaces at a break give way to a
+// line separator, a cut gets its hyphen. Runs keep their characters; an
+// inserted mark takes the style of the text before it.
+bool writeBreaks(PreparedText& prepared, const std::vector<BrokenLine>& lines)
+{
+    struct Edit {
+        int from = 0;
+        int to = 0;
+        QString with;
+    };
+    const QString separator(QChar::LineSeparator);
+    std::vector<Edit> edits;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        const BrokenLine& line = lines[i];
+        const BrokenLine& next = lines[i + 1];
+        if (line.cut) {
+            edits.push_back({line.end, line.end, QStringLiteral("-") + separator});
+            continue;
+        }
+        const QStringView between = QStringView(prepared.text).sliced(line.end, next.start - line.end);
+        if (!between.contains(QChar::LineSeparator) && !between.contains(QChar::ParagraphSeparator))
+            edits.push_back({line.end, next.start, separator});
+    }
+    if (edits.empty())
+        return false;
+
+    QString text;
+    int pos = 0;
+    for (const Edit& edit : edits) {
+        text += QStringView(prepared.text).sliced(pos, edit.from - pos);
+        text += edit.with;
+        pos = edit.to;
+    }
+    text += QStringView(prepared.text).sliced(pos);
+    auto map = [&](int p) {
+        int delta = 0;
+        for (const Edit& edit : edits) {
+            if (p < edit.from)
+                return p + delta;
+            if (p <= edit.to)
+                return edit.from + delta + static_cast<int>(edit.with.size());
+            delta += static_cast<int>(edit.with.size()) - (edit.to - edit.from);
+        }
+        return p + delta;
+    };
+    QList<QTextLayout::FormatRange> formats;
+    for (QTextLayout::FormatRange range : prepared.formats) {
+        const int start = map(range.start);
+        range.length = map(range.start + range.length) - start;
+        range.start = start;
+        if (range.length > 0)
+            formats.push_back(range);
+    }
+    for (PreparedText::Span& span : prepared.spans) {
+        span.start = map(span.start);
+        span.end = map(span.end);
+    }
+    prepared.text = std::move(text);
+    prepared.formats = std::move(formats);
+    return true;
 }
 
 class ParagraphBox final : public Box {
@@ -296,19 +465,38 @@ private:
 
 } // namespace
 
-BoxPtr layoutParagraph(const Paragraph& paragraph, double width, FontContext& fonts, const QString& id)
+BoxPtr layoutParagraph(const Paragraph& paragraph, double width, FontContext& fonts, const QString& id,
+                       double smallestScale)
 {
     PreparedText prepared = prepare(paragraph, fonts);
+    std::unique_ptr<QTextLayout> layout = makeLayout(prepared, fonts);
+    layOutUnbounded(*layout);
+    if (smallestScale < 1) {
+        const double widest = TextMeasure(*layout, prepared, fonts).widestPiece();
+        if (widest > width + kFitTolerance) {
+            prepared = prepare(paragraph, fonts, std::max(smallestScale, width / widest));
+            layout = makeLayout(prepared, fonts);
+            layOutUnbounded(*layout);
+        }
+    }
+    TextMeasure measure(*layout, prepared, fonts);
+    const std::vector<BrokenLine> breaks = breakLines(
+        prepared.text, width, [&](int from, int to) { return measure.range(from, to); },
+        [&](int at) { return measure.hyphen(at); });
+    if (prepared.alignment == Qt::AlignJustify)
+        justify(prepared, breaks, width, measure);
+    if (writeBreaks(prepared, breaks))
+        layout = makeLayout(prepared, fonts);
+
     auto shared = std::make_shared<ParagraphBox::Shared>();
     shared->id = id;
     shared->width = width;
     const double factor = paragraph.lineHeight > 0 ? paragraph.lineHeight : 1.0;
-    QTextLayout& layout = *prepared.layout;
 
-    layout.beginLayout();
+    layout->beginLayout();
     double y = 0;
     for (;;) {
-        QTextLine line = layout.createLine();
+        QTextLine line = layout->createLine();
         if (!line.isValid())
             break;
         line.setLineWidth(std::max(width, 1.0) * kTextScale);
@@ -335,38 +523,22 @@ BoxPtr layoutParagraph(const Paragraph& paragraph, double width, FontContext& fo
         shared->lines.push_back({y, height});
         y += height;
     }
-    layout.endLayout();
-    shared->layout = std::move(prepared.layout);
+    layout->endLayout();
+    shared->layout = std::move(layout);
     const int count = static_cast<int>(shared->lines.size());
     return std::make_shared<ParagraphBox>(std::move(shared), 0, count, false);
 }
 
 Extent measureParagraph(const Paragraph& paragraph, FontContext& fonts)
 {
-    PreparedText prepared = prepare(paragraph, fonts);
-    QTextLayout& layout = *prepared.layout;
+    const PreparedText prepared = prepare(paragraph, fonts);
+    const std::unique_ptr<QTextLayout> layout = makeLayout(prepared, fonts);
+    layOutUnbounded(*layout);
     Extent extent;
-
-    QTextOption option = layout.textOption();
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(1e9);
-        extent.max = std::max(extent.max, line.naturalTextWidth() / kTextScale);
-    }
-    layout.endLayout();
-
-    // At zero width every line holds one word: the widest is the minimum.
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(0);
-        extent.min = std::max(extent.min, line.naturalTextWidth() / kTextScale);
-    }
-    layout.endLayout();
-    extent.min = std::min(extent.min, extent.max);
+    for (int i = 0; i < layout->lineCount(); ++i)
+        extent.max = std::max(extent.max, layout->lineAt(i).naturalTextWidth() / kTextScale);
+    // Narrowest without cutting a word: the widest piece no break falls in.
+    extent.min = std::min(TextMeasure(*layout, prepared, fonts).widestPiece(), extent.max);
     return extent;
 }
 

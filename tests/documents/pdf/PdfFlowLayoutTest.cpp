@@ -59,7 +59,7 @@ TEST(PdfFlowLayout, LineHeightFollowsTheLargestRunOfEachLine)
     }
 }
 
-TEST(PdfFlowLayout, CyrillicWrapsAtWordsAndLongWordsBreakAnywhere)
+TEST(PdfFlowLayout, CyrillicWrapsAtWordsAndLongWordsAreCutWithAHyphen)
 {
     const QString sentence = QStringLiteral(
         "Экипаж сборной Республики Карелия прошёл дистанцию слалома без единого касания ворот, "
@@ -85,8 +85,15 @@ TEST(PdfFlowLayout, CyrillicWrapsAtWordsAndLongWordsBreakAnywhere)
 
     const auto wordBox = boxesOf(layout, PlacedBox::Kind::Paragraph, QStringLiteral("word"));
     ASSERT_EQ(wordBox.size(), 1u);
-    EXPECT_GT(wordBox[0].box.lines.size(), 3);
-    EXPECT_EQ(wordBox[0].box.lines.join(QString()), word);
+    const QStringList pieces = wordBox[0].box.lines;
+    ASSERT_GT(pieces.size(), 3);
+    // Each cut is marked with a hyphen; without the marks the word is whole.
+    QString joined;
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        EXPECT_EQ(pieces[i].endsWith(u'-'), i + 1 < pieces.size()) << pieces[i].toStdString();
+        joined += i + 1 < pieces.size() ? pieces[i].chopped(1) : pieces[i];
+    }
+    EXPECT_EQ(joined, word);
 }
 
 TEST(PdfFlowLayout, LongParagraphContinuesOnTheNextPage)
