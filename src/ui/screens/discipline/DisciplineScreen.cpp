@@ -5,6 +5,8 @@
 #include "data/DatabaseFile.h"
 #include "db/FileIdentity.h"
 #include "ui/app/AppContext.h"
+#include "ui/screens/discipline/PublicationPanel.h"
+#include "ui/screens/discipline/ResultExportCard.h"
 #include "ui/screens/discipline/ResultsPanel.h"
 #include "ui/screens/discipline/StartOrderPanel.h"
 
@@ -105,6 +107,8 @@ void DisciplineScreen::buildCards()
     column->setSpacing(16);
     m_startOrder = nullptr;
     m_results = nullptr;
+    m_publication = nullptr;
+    m_export = nullptr;
     if (m_current != 0) {
         m_startOrder = new StartOrderPanel(m_ctx, m_file, m_discipline, m_current, holder);
         m_startOrder->setLocked(m_locked);
@@ -114,6 +118,10 @@ void DisciplineScreen::buildCards()
             m_results->setLocked(m_locked);
             column->addWidget(m_results);
         }
+        m_publication = new PublicationPanel(m_ctx, m_file, m_discipline, m_current, false, holder);
+        column->addWidget(m_publication);
+        m_export = new ResultExportCard(m_ctx, m_file, m_discipline, m_current, holder);
+        column->addWidget(m_export);
     }
     column->addStretch(1);
     m_page->setWidget(holder); // the previous cards go with their holder

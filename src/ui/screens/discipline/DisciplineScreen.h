@@ -30,6 +30,8 @@ namespace plyx::ui {
 struct AppContext;
 class StartOrderPanel;
 class ResultsPanel;
+class PublicationPanel;
+class ResultExportCard;
 
 inline const QString kOfficialLockMessage = QStringLiteral(
     "Протокол зачёта утверждён как официальный: порядок старта и результаты заблокированы. Изменить их можно только "
@@ -49,6 +51,8 @@ public:
     StartOrderPanel* startOrderPanel() const { return m_startOrder; }
     // The results card; none for the disciplines whose card is not here yet.
     ResultsPanel* resultsPanel() const { return m_results; }
+    PublicationPanel* publicationPanel() const { return m_publication; }
+    ResultExportCard* resultExportCard() const { return m_export; }
 
     void refresh();
 
@@ -65,6 +69,8 @@ private:
     QScrollArea* m_page = nullptr;
     StartOrderPanel* m_startOrder = nullptr;
     ResultsPanel* m_results = nullptr;
+    PublicationPanel* m_publication = nullptr;
+    ResultExportCard* m_export = nullptr;
     std::vector<CategoryId> m_categoryIds;
     CategoryId m_current = 0;
     bool m_locked = false;
