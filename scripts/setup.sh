@@ -7,7 +7,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins qt6-translations-l10n xvfb xauth
   libsqlite3-dev libxlsxwriter-dev libzip-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-roboto-unhinted poppler-utils python3 python3-fonttools python3-brotli python3-docx python3-openpyxl
+  fonts-roboto-unhinted poppler-utils unzip python3 python3-fonttools python3-brotli python3-docx python3-openpyxl
 )
 
 missing=()

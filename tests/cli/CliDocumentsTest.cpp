@@ -10,6 +10,7 @@
 #include "db/Database.h"
 #include "documents/certificates/JudgeCertificates.h"
 #include "documents/protocols/ProtocolHeader.h"
+#include "support/Readers.h"
 
 #include <gtest/gtest.h>
 
@@ -53,10 +54,10 @@ std::optional<QString> runProgram(const QString& program, const QStringList& arg
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-bool popplerInstalled()
+// The packages of workbooks and documents are read with unzip.
+QString unzipMissing()
 {
-    return !QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty() &&
-           !QStandardPaths::findExecutable(u"pdfinfo"_s).isEmpty();
+    return QStandardPaths::findExecutable(u"unzip"_s).isEmpty() ? u"unzip (Debian: unzip)"_s : QString();
 }
 
 int pdfPageCount(const QString& path)
@@ -188,8 +189,7 @@ protected:
 // replaces an older one whole and shows its categories and their crews.
 TEST_F(CliDocumentsTest, ProtocolPdfsShowTheirCategoriesAndCrews)
 {
-    if (!popplerInstalled())
-        GTEST_SKIP() << "pdftotext and pdfinfo are needed to read the PDF files";
+    PLYX_REQUIRE_READER(test::popplerMissing());
     struct Case {
         QString discipline;
         QString kind;
@@ -264,8 +264,7 @@ TEST_F(CliDocumentsTest, ProtocolPdfsShowTheirCategoriesAndCrews)
 // --tables gives the parallel sprint's seeding and heats their own pages.
 TEST_F(CliDocumentsTest, TablesOptionAddsTheSeedingPages)
 {
-    if (!popplerInstalled())
-        GTEST_SKIP() << "pdftotext and pdfinfo are needed to read the PDF files";
+    PLYX_REQUIRE_READER(test::popplerMissing());
     const auto render = [&](bool tables) {
         const QString out = path(tables ? u"with.pdf"_s : u"without.pdf"_s);
         QStringList args{u"protocol"_s, s_file, u"--discipline"_s, u"parallel"_s, u"--category"_s,
@@ -290,8 +289,7 @@ TEST_F(CliDocumentsTest, ResultWorkbookHasASheetPerCategory)
                                      u"--kind"_s, u"result"_s, u"--format"_s, u"xlsx"_s, u"--out"_s, out});
     ASSERT_EQ(outcome.code, kCliOk) << outcome.err.toStdString();
     ASSERT_TRUE(readBytes(out).startsWith("PK"));
-    if (QStandardPaths::findExecutable(u"unzip"_s).isEmpty())
-        GTEST_SKIP() << "unzip is needed to read the workbook";
+    PLYX_REQUIRE_READER(unzipMissing());
     QStringList expected;
     for (const Category& category : s_categories)
         expected.append(label(category));
@@ -311,8 +309,7 @@ TEST_F(CliDocumentsTest, ChiefReportIsAPdf)
     const Outcome outcome = runTool({u"report"_s, s_file, u"--out"_s, out});
     ASSERT_EQ(outcome.code, kCliOk) << outcome.err.toStdString();
     ASSERT_TRUE(readBytes(out).startsWith("%PDF-"));
-    if (!popplerInstalled())
-        GTEST_SKIP() << "pdftotext and pdfinfo are needed to read the PDF file";
+    PLYX_REQUIRE_READER(test::popplerMissing());
     EXPECT_GT(pdfPageCount(out), 0);
     const QString text = pdfText(out);
     EXPECT_TRUE(text.contains(u"ОТЧЁТ ГЛАВНОГО СУДЬИ"_s)) << text.toStdString();
@@ -326,9 +323,9 @@ TEST_F(CliDocumentsTest, CertificatesHaveOneStatementPerJudge)
     const Outcome outcome = runTool({u"certificates"_s, s_file, u"--out"_s, out});
     ASSERT_EQ(outcome.code, kCliOk) << outcome.err.toStdString();
     ASSERT_TRUE(readBytes(out).startsWith("PK"));
+    PLYX_REQUIRE_READER(unzipMissing());
     const std::optional<QString> document = packagePart(out, u"word/document.xml"_s);
-    if (!document)
-        GTEST_SKIP() << "unzip is needed to read the document";
+    ASSERT_TRUE(document) << "word/document.xml could not be read from the file";
     const CertificateSet set = buildJudgeCertificates(*s_db);
     ASSERT_FALSE(set.certificates.empty());
     EXPECT_EQ(document->count(u"СПРАВКА № "_s), qsizetype(set.certificates.size()));
