@@ -113,7 +113,8 @@ void DisciplineScreen::buildCards()
         m_startOrder = new StartOrderPanel(m_ctx, m_file, m_discipline, m_current, holder);
         m_startOrder->setLocked(m_locked);
         column->addWidget(m_startOrder);
-        if (m_discipline == QLatin1String("sprint") || m_discipline == QLatin1String("long")) {
+        if (m_discipline == QLatin1String("sprint") || m_discipline == QLatin1String("slalom")
+            || m_discipline == QLatin1String("long")) {
             m_results = new ResultsPanel(m_ctx, m_file, m_discipline, m_current, holder);
             m_results->setLocked(m_locked);
             column->addWidget(m_results);

@@ -22,6 +22,7 @@ const QString kTimeTip = QStringLiteral(
     "Время на дистанции считается как разница финиша и старта и вручную не правится");
 const QString kPlaceOutTip = QStringLiteral("Вне конкурса: места и очки не начисляются");
 const QString kNoRank = QStringLiteral("—");
+const QString kPlaceElsewhereTip = QStringLiteral("Место считается по лучшей попытке: смотрите сводку под таблицей");
 
 bool isClock(Column column)
 {
@@ -113,11 +114,12 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const
             return !row.timeError.isEmpty() ? QStringLiteral("danger")
                 : !row.timeWarning.isEmpty() ? QStringLiteral("warning")
                                              : QStringLiteral("muted");
-        if (column == Column::Result || column == Column::Lineup)
+        if (column == Column::Result || column == Column::Lineup
+            || (row.placeElsewhere && (column == Column::Place || column == Column::Points)))
             return QStringLiteral("muted");
         return {};
     case BoldRole:
-        return column == Column::Place && row.outOfCompetition && !row.place;
+        return column == Column::Place && row.outOfCompetition && !row.place && !row.placeElsewhere;
     case Qt::DisplayRole:
         switch (column) {
         case Column::Position:
@@ -145,11 +147,13 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const
         case Column::Result:
             return row.resultText;
         case Column::Place:
+            if (row.placeElsewhere)
+                return QStringLiteral("—");
             if (row.place)
                 return QString::number(*row.place);
             return row.outOfCompetition ? QStringLiteral("ВК") : QString();
         case Column::Points:
-            return row.place ? QString::number(row.points) : QString();
+            return row.place && !row.placeElsewhere ? QString::number(row.points) : QString();
         case Column::Rank:
             return row.rankEarned.isEmpty() ? kNoRank : row.rankEarned;
         }
@@ -174,7 +178,11 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const
         case Column::Time:
             return row.timeWarning.isEmpty() ? kTimeTip : row.timeWarning;
         case Column::Place:
+            if (row.placeElsewhere)
+                return kPlaceElsewhereTip;
             return row.outOfCompetition && !row.place ? kPlaceOutTip : QString();
+        case Column::Penalties:
+            return row.penaltyTip;
         case Column::Status:
             return data(index, Qt::DisplayRole);
         case Column::Lineup:

@@ -37,12 +37,14 @@ struct ResultsLine {
     QString timeError;       // a finish with no time
     QString timeWarning;     // over the time limit
     QString penaltyText;
+    QString penaltyTip;
     QString status;          // effective
     bool forcedLast = false;
     QString forcedLastReason;
     QString resultText;
     std::optional<int> place;
     int points = 0;
+    bool placeElsewhere = false; // slalom: "—", the place is in the best-attempt summary
     QString rankEarned;
 
     bool operator==(const ResultsLine&) const = default;

@@ -13,9 +13,11 @@
 #include "ui/controls/ConfirmAction.h"
 #include "ui/screens/discipline/LineupDialog.h"
 #include "ui/screens/discipline/PenaltyDialog.h"
+#include "ui/screens/discipline/SlalomSummary.h"
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 namespace plyx::ui {
@@ -64,6 +66,20 @@ ResultsPanel::ResultsPanel(AppContext& ctx, CompetitionFile& file, const QString
     title->setProperty("plyxRole", QStringLiteral("cardTitle"));
     column->addWidget(title);
 
+    if (isSlalom()) {
+        m_attemptTabs = new QTabBar(this);
+        m_attemptTabs->setObjectName(QStringLiteral("resultsAttemptTabs"));
+        m_attemptTabs->setDrawBase(false);
+        m_attemptTabs->setExpanding(false);
+        m_attemptTabs->addTab(QStringLiteral("1-я попытка"));
+        m_attemptTabs->addTab(QStringLiteral("2-я попытка"));
+        connect(m_attemptTabs, &QTabBar::currentChanged, this, [this](int index) {
+            if (index >= 0)
+                showAttempt(index + 1);
+        });
+        column->addWidget(m_attemptTabs, 0, Qt::AlignLeft);
+    }
+
     m_empty = new QLabel(QStringLiteral("В зачёте нет экипажей."), this);
     m_empty->setObjectName(QStringLiteral("resultsEmptyLabel"));
     m_empty->setProperty("plyxRole", QStringLiteral("muted"));
@@ -94,6 +110,12 @@ ResultsPanel::ResultsPanel(AppContext& ctx, CompetitionFile& file, const QString
     m_limitWarnings->hide();
     column->addWidget(m_limitWarnings);
 
+    if (isSlalom()) {
+        m_summary = new SlalomSummary(this);
+        m_summary->hide();
+        column->addWidget(m_summary);
+    }
+
     auto* note = new QLabel(
         QStringLiteral("Время на дистанции считается как разница финиша и старта. Результат — время плюс штрафы; места "
                        "и очки по правилам ФРР. Если судьи передали только чистое время, поставьте старт 00:00:00, а "
@@ -113,6 +135,25 @@ ResultsPanel::ResultsPanel(AppContext& ctx, CompetitionFile& file, const QString
         m_ctx.error(QStringLiteral("Не удалось прочитать результаты: %1").arg(errorText(error)));
     });
     m_refresh.watch(m_file);
+    refresh();
+}
+
+bool ResultsPanel::isSlalom() const
+{
+    return m_discipline == QLatin1String("slalom");
+}
+
+void ResultsPanel::showAttempt(int attempt)
+{
+    if (!isSlalom() || (attempt != 1 && attempt != 2))
+        return;
+    if (m_attemptTabs->currentIndex() != attempt - 1)
+        m_attemptTabs->setCurrentIndex(attempt - 1); // comes back here through currentChanged
+    if (attempt == m_attempt)
+        return;
+    // An editor open on the other attempt would write into this one.
+    m_table->closeOpenEditor();
+    m_attempt = attempt;
     refresh();
 }
 
@@ -143,7 +184,8 @@ void ResultsPanel::applyLock()
 void ResultsPanel::refresh()
 {
     const Database& db = m_file.db();
-    m_rows = disciplineResults(db, m_discipline, m_categoryId, 1);
+    const bool slalom = isSlalom();
+    m_rows = disciplineResults(db, m_discipline, m_categoryId, m_attempt);
     const std::optional<int> limit = timeLimitMinutes(m_discipline);
 
     std::vector<ResultsLine> lines;
@@ -172,13 +214,19 @@ void ResultsPanel::refresh()
                     .arg(*limit));
             warnings << crewLabel(r.crew) + QStringLiteral(": ") + line.timeWarning;
         }
-        line.penaltyText = penaltyButtonText(r.penalties, r.penaltyCs);
+        if (slalom) {
+            line.penaltyText = formatDuration(r.penaltyCs);
+            line.penaltyTip = QStringLiteral("Штрафы на воротах и прочие нарушения этой попытки");
+        } else {
+            line.penaltyText = penaltyButtonText(r.penalties, r.penaltyCs);
+        }
         line.status = r.status;
         line.forcedLast = r.forcedLast;
         line.forcedLastReason = r.forcedLastReason;
         line.resultText = r.resultCs ? formatDuration(r.resultCs) : runStatusShort(r.status);
         line.place = r.place;
         line.points = r.points;
+        line.placeElsewhere = slalom;
         line.rankEarned = r.rankEarned;
         lines.push_back(std::move(line));
     }
@@ -189,6 +237,16 @@ void ResultsPanel::refresh()
     const bool any = m_model->rowCount() > 0;
     setShown(m_empty, !any);
     setShown(m_table, any);
+    if (slalom) {
+        // One "—" across place and points: the places are in the summary.
+        const int place = ResultsModel::sectionOf(Column::Place);
+        for (int row = 0; row < m_model->rowCount(); ++row)
+            if (m_table->columnSpan(row, place) != 2)
+                m_table->setSpan(row, place, 1, 2);
+        if (any)
+            m_summary->setRows(slalomResults(db, m_categoryId));
+        setShown(m_summary, any);
+    }
     m_table->fitHeight();
     const QString warningText = warnings.join(QLatin1Char('\n'));
     if (m_limitWarnings->text() != warningText)
@@ -199,7 +257,10 @@ void ResultsPanel::refresh()
 
 void ResultsPanel::journal(const ResultRow& row, const QString& change)
 {
-    logResultChange(m_file.db(), m_discipline, m_categoryId, crewLabel(row.crew) + QStringLiteral(": ") + change,
+    QString text = crewLabel(row.crew) + QStringLiteral(": ");
+    if (isSlalom())
+        text += QStringLiteral("%1-я попытка, ").arg(m_attempt);
+    logResultChange(m_file.db(), m_discipline, m_categoryId, text + change,
                     m_ctx.clock ? m_ctx.clock() : systemClock());
 }
 
@@ -223,7 +284,10 @@ void ResultsPanel::openPenalties(const ResultRow& row)
     if (!m_penaltyDialog)
         m_penaltyDialog = new PenaltyDialog(this);
     const CrewId crewId = row.crew.id;
-    m_penaltyDialog->openFor(crewLabel(row.crew), m_discipline, row.penalties,
+    QString label = crewLabel(row.crew);
+    if (isSlalom())
+        label += QStringLiteral(" — %1-я попытка").arg(m_attempt);
+    m_penaltyDialog->openFor(label, m_discipline, row.penalties,
                              [this, crewId](const std::vector<RunPenalty>& penalties) {
                                  savePenaltyEntries(crewId, penalties);
                              });
@@ -243,7 +307,7 @@ void ResultsPanel::savePenaltyEntries(CrewId crewId, const std::vector<RunPenalt
     if (before == after)
         return;
     try {
-        savePenalties(m_file.db(), crewId, m_discipline, 1, penalties);
+        savePenalties(m_file.db(), crewId, m_discipline, m_attempt, penalties);
         journal(row, QStringLiteral("штрафы: %1 → %2").arg(before, after));
     } catch (...) {
         m_ctx.error(QStringLiteral("Не удалось сохранить штрафы: %1").arg(errorText(std::current_exception())));
@@ -280,7 +344,7 @@ bool ResultsPanel::editCell(CrewId crewId, Column column, int role, const QVaria
                 return true;
             RunEdit change;
             change.startCs = typed;
-            recordRunEdit(db, row, change, m_discipline, 1);
+            recordRunEdit(db, row, change, m_discipline, m_attempt);
             journal(row, QStringLiteral("старт %1 → %2")
                              .arg(clockOrDash(row.startCs ? row.startCs : row.scheduleStartCs),
                                   clockOrDash(typed ? typed : row.scheduleStartCs)));
@@ -292,7 +356,7 @@ bool ResultsPanel::editCell(CrewId crewId, Column column, int role, const QVaria
                 return true;
             RunEdit change;
             change.finishCs = typed;
-            recordRunEdit(db, row, change, m_discipline, 1);
+            recordRunEdit(db, row, change, m_discipline, m_attempt);
             journal(row, QStringLiteral("финиш %1 → %2").arg(clockOrDash(row.finishCs), clockOrDash(typed)));
             break;
         }
@@ -300,7 +364,7 @@ bool ResultsPanel::editCell(CrewId crewId, Column column, int role, const QVaria
             if (role == ResultsModel::ReasonRole) {
                 RunEdit change;
                 change.forcedLastReason = value.toString();
-                recordRunEdit(db, row, change, m_discipline, 1);
+                recordRunEdit(db, row, change, m_discipline, m_attempt);
                 break;
             }
             chooseOutcome(row, value.toString());
@@ -338,7 +402,7 @@ void ResultsPanel::chooseOutcome(const ResultRow& row, const QString& outcomeId)
     change.status = fields.status;
     change.forcedLast = fields.forcedLast;
     change.forcedLastReason = fields.forcedLastReason;
-    recordRunEdit(m_file.db(), row, change, m_discipline, 1);
+    recordRunEdit(m_file.db(), row, change, m_discipline, m_attempt);
     if (before.id != chosen.id)
         journal(row, QStringLiteral("исход «%1» → «%2»").arg(before.label, chosen.label));
     if (fields.status == kDsqEvent)

@@ -1,15 +1,18 @@
 #pragma once
 
-// The results card of one category in the sprint or the long race: one row
-// per crew in start order with its start and finish, time, penalties,
-// outcome, result, place, points and rank earned. Places and points come
+// The results card of one category in the sprint, the slalom or the long
+// race: one row per crew in start order with its start and finish, time,
+// penalties, outcome, result, place, points and rank earned. The slalom shows
+// one attempt at a time, chosen by tabs, and its places only in the
+// best-attempt summary under the table. Places and points come
 // from the computed results on every read. Every edit is written at once and
 // journalled once the result protocol has been published; a disqualification
 // from the event may be carried into the later disciplines. While locked
 // nothing on it edits.
 //
 // Object names: "resultsPanel", "resultsTitleLabel", "resultsEmptyLabel",
-// "resultsTable", "resultsLimitWarnings", "resultsNote"; the dialogs
+// "resultsTable", "resultsLimitWarnings", "resultsNote", in the slalom
+// "resultsAttemptTabs" (QTabBar) and "slalomSummary"; the dialogs
 // "penaltyDialog" and "lineupDialog".
 
 #include "core/entities.h"
@@ -22,6 +25,7 @@
 #include <vector>
 
 class QLabel;
+class QTabBar;
 
 namespace plyx {
 class CompetitionFile;
@@ -33,6 +37,7 @@ struct AppContext;
 class LineupDialog;
 class PenaltyDialog;
 class ResultsTable;
+class SlalomSummary;
 
 class ResultsPanel : public QWidget {
     Q_OBJECT
@@ -43,12 +48,17 @@ public:
     void setLocked(bool locked);
     bool isLocked() const { return m_locked; }
     void refresh();
+    // The slalom attempt shown, 1 or 2; always 1 elsewhere.
+    int attempt() const { return m_attempt; }
+    void showAttempt(int attempt);
 
     ResultsModel* model() const { return m_model; }
     ResultsTable* table() const { return m_table; }
     // Created on first use; null before.
     PenaltyDialog* penaltyDialog() const { return m_penaltyDialog; }
     LineupDialog* lineupDialog() const { return m_lineupDialog; }
+    // Null outside the slalom.
+    SlalomSummary* slalomSummary() const { return m_summary; }
 
 private:
     bool editCell(CrewId crewId, ResultsModel::Column column, int role, const QVariant& value);
@@ -60,17 +70,21 @@ private:
     void savePenaltyEntries(CrewId crewId, const std::vector<RunPenalty>& penalties);
     void openLineup(const ResultRow& row);
     void applyLock();
+    bool isSlalom() const;
 
     AppContext& m_ctx;
     CompetitionFile& m_file;
     QString m_discipline;
     CategoryId m_categoryId;
     bool m_locked = false;
+    int m_attempt = 1;
 
+    QTabBar* m_attemptTabs = nullptr;
     QLabel* m_empty = nullptr;
     ResultsModel* m_model = nullptr;
     ResultsTable* m_table = nullptr;
     QLabel* m_limitWarnings = nullptr;
+    SlalomSummary* m_summary = nullptr;
     std::vector<ResultRow> m_rows;
     PenaltyDialog* m_penaltyDialog = nullptr;
     LineupDialog* m_lineupDialog = nullptr;
