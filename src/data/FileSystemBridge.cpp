@@ -4,6 +4,12 @@
 
 namespace plyx {
 
+FileTooLargeError::FileTooLargeError(qint64 maxBytes)
+    : Error(QStringLiteral("Файл слишком большой: файлы приложения не бывают больше %1 МБ")
+                .arg(maxBytes / (1024 * 1024)))
+{
+}
+
 FileSystemBridge::FileSystemBridge(FileService& files)
     : m_files(&files)
 {
@@ -44,6 +50,17 @@ void FileSystemBridge::mkdir(const QString& path) const
 QByteArray FileSystemBridge::readFile(const QString& path) const
 {
     return m_files->readFile(path);
+}
+
+QByteArray FileSystemBridge::readFileUpTo(const QString& path, qint64 maxBytes) const
+{
+    if (const auto size = m_files->fileSize(path); size && *size > maxBytes)
+        throw FileTooLargeError(maxBytes);
+    QByteArray bytes = m_files->readFile(path);
+    // The file may have grown since, or the service could not tell its size.
+    if (bytes.size() > maxBytes)
+        throw FileTooLargeError(maxBytes);
+    return bytes;
 }
 
 void FileSystemBridge::writeFile(const QString& path, const QByteArray& bytes) const

@@ -4,6 +4,8 @@
 // needs, under the names it uses, and nothing else. Every file the storage
 // service touches goes through here.
 
+#include "host/Error.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -13,6 +15,12 @@
 namespace plyx {
 
 class FileService;
+
+// A file above the size a reader accepts, refused before it was read.
+class FileTooLargeError : public Error {
+public:
+    explicit FileTooLargeError(qint64 maxBytes);
+};
 
 // Borrows the file service; whoever builds the bridge keeps the service
 // alive. Every operation throws the service's Error on failure.
@@ -30,6 +38,9 @@ public:
     // Creates the folder and any missing parents; nothing when it exists.
     void mkdir(const QString& path) const;
     QByteArray readFile(const QString& path) const;
+    // Like readFile, but a file above `maxBytes` is refused with
+    // FileTooLargeError, before reading when the service can tell its size.
+    QByteArray readFileUpTo(const QString& path, qint64 maxBytes) const;
     // Creates or overwrites the file; the bytes are on disk when it returns.
     void writeFile(const QString& path, const QByteArray& bytes) const;
     // Like writeFile for a name nothing has yet; FileExistsError otherwise.

@@ -33,15 +33,26 @@ QString fileNameOf(const QString& path, const QString& separator)
     return cut < 0 ? path : path.mid(cut + 1);
 }
 
-// An imported file's uid becomes a file name; one that could name a path
-// elsewhere (separators, "..") or that Windows cannot store is refused.
-bool isPlainFileName(const QString& name)
+// An imported file's uid becomes a file name. Only the form the program
+// gives uids is accepted: 36 characters, lower-case hex digits in groups of
+// 8-4-4-4-12 joined by hyphens. That shuts out paths elsewhere (separators,
+// ".."), the device names of Windows (NUL, COM1), names it cannot store (a
+// trailing dot or blank), and upper-case twins that a case-blind file system
+// would take for another competition's file.
+bool isCanonicalUuid(const QString& uid)
 {
-    if (name.trimmed().isEmpty() || name.startsWith(u'.') || name.endsWith(u' '))
+    if (uid.size() != 36)
         return false;
-    static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
-    return std::none_of(name.begin(), name.end(),
-                        [](QChar c) { return c.unicode() < 0x20 || forbidden.contains(c); });
+    for (qsizetype i = 0; i < uid.size(); ++i) {
+        const char16_t c = uid[i].unicode();
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != u'-')
+                return false;
+        } else if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 QString placeOf(const CompetitionInfo& info)
@@ -116,7 +127,7 @@ QString StorageService::writeBackup(const QString& backupName, const QByteArray&
 
 std::unique_ptr<Database> StorageService::readDatabase(const QString& path) const
 {
-    return std::make_unique<Database>(m_fs.readFile(path));
+    return std::make_unique<Database>(m_fs.readFileUpTo(path, kMaxDataFileBytes));
 }
 
 template <typename File>
@@ -124,10 +135,12 @@ std::unique_ptr<File> StorageService::openExisting(const QString& path, const QS
                                                    const MigrationList& migrations, const QString& backupName,
                                                    const QString& extension, QByteArray* stored)
 {
-    QByteArray bytes = m_fs.readFile(path);
+    QByteArray bytes = m_fs.readFileUpTo(path, kMaxDataFileBytes);
     auto db = std::make_unique<Database>(bytes);
     // The database closes with `db` when anything below throws.
     if (needsMigration(*db, migrations) && fileKind(*db) == kind) {
+        // A file refused anyway must not push a good backup out of the kept ones.
+        checkOwnSchema(*db);
         writeBackup(backupName, bytes, extension);
         ensureCurrent(*db, kind, migrations);
         bytes = db->exportImage();
@@ -232,6 +245,8 @@ ImportResult StorageService::importCompetition(const QString& source, RegistryFi
     try {
         db = readDatabase(source);
         kind = fileKind(*db);
+    } catch (const FileTooLargeError&) {
+        throw;
     } catch (const std::exception&) {
         throw FileKindError(damagedImportText());
     }
@@ -240,7 +255,7 @@ ImportResult StorageService::importCompetition(const QString& source, RegistryFi
     ensureCurrent(*db, kKindCompetition, competitionMigrations());
 
     const QString uid = readCompetition(*db).uid;
-    if (!isPlainFileName(uid))
+    if (!isCanonicalUuid(uid))
         throw FileKindError(damagedImportText());
     const QString fileName = uid + kCompetitionExtension;
     const QString target = competitionPath(fileName);

@@ -30,6 +30,13 @@
 
 namespace plyx {
 
+// The largest competition or registry file that is read. A demo of 8
+// categories with 60 crews each and every result entered takes about 1.3 MB;
+// 256 MB leaves room for two hundred times that, yet a file this large is
+// read whole into memory and opened there a second time, so anything above
+// it is not this program's file and must not exhaust memory on the way in.
+inline constexpr qint64 kMaxDataFileBytes = qint64(256) * 1024 * 1024;
+
 // An imported file names a competition that is already in the list.
 class AlreadyExistsError : public Error {
 public:

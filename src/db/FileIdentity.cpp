@@ -3,8 +3,14 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <limits>
 
 namespace plyx {
+
+DamagedFileError::DamagedFileError()
+    : Error(QStringLiteral("Файл повреждён или не является файлом приложения"))
+{
+}
 
 NewerFormatError::NewerFormatError()
     : Error(QStringLiteral("Файл создан более новой версией приложения — обновите приложение"))
@@ -39,9 +45,15 @@ int formatVersion(const Database& db)
     const auto value = readMeta(db, QStringLiteral("format_version"));
     if (!value)
         return 0;
+    // Only plain decimal digits: a sign, blanks or a fraction would otherwise
+    // read as some number (or as 0, "migrate as new") and let a file that no
+    // version of the program wrote through the identity check.
+    if (value->isEmpty() || !std::all_of(value->begin(), value->end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return kForeignFormatVersion;
     bool ok = false;
-    const int version = value->trimmed().toInt(&ok);
-    return ok ? version : 0;
+    const int version = value->toInt(&ok);
+    // Digits too many for an int still name a version, just a far newer one.
+    return ok ? version : std::numeric_limits<int>::max();
 }
 
 int latestVersion(const MigrationList& migrations)
@@ -54,7 +66,8 @@ int latestVersion(const MigrationList& migrations)
 
 bool needsMigration(const Database& db, const MigrationList& migrations)
 {
-    return formatVersion(db) < latestVersion(migrations);
+    const int version = formatVersion(db);
+    return version >= 0 && version < latestVersion(migrations);
 }
 
 QString fileKindMessage(const QString& kind)
@@ -63,15 +76,25 @@ QString fileKindMessage(const QString& kind)
     return QStringLiteral("Файл не является файлом %1").arg(word);
 }
 
+void checkOwnSchema(const Database& db)
+{
+    // The program creates neither triggers nor views. One found in a file was
+    // put there by something else: it would run on later edits (and be copied
+    // by a duplicate), so the file counts as damaged.
+    if (db.get(QStringLiteral("SELECT 1 AS x FROM sqlite_master WHERE type IN ('trigger', 'view')")))
+        throw DamagedFileError();
+}
+
 void ensureCurrent(Database& db, const QString& kind, const MigrationList& migrations)
 {
     const int version = formatVersion(db);
-    if ((version == 0 && hasTables(db)) || (version > 0 && fileKind(db) != kind))
+    if (version < 0 || (version == 0 && hasTables(db)) || (version > 0 && fileKind(db) != kind))
         throw FileKindError(fileKindMessage(kind));
 
     const int latest = latestVersion(migrations);
     if (version > latest)
         throw NewerFormatError();
+    checkOwnSchema(db);
     if (version == latest)
         return;
 

@@ -23,6 +23,15 @@ public:
     NewerFormatError();
 };
 
+// The file holds something the program never writes (a trigger, a view).
+class DamagedFileError : public Error {
+public:
+    DamagedFileError();
+};
+
+// formatVersion of a file whose version is not a natural number.
+inline constexpr int kForeignFormatVersion = -1;
+
 inline const QString kKindCompetition = QStringLiteral("competition");
 inline const QString kKindRegistry = QStringLiteral("registry");
 
@@ -39,6 +48,8 @@ using MigrationList = std::vector<Migration>;
 bool hasTables(const Database& db, const std::optional<QString>& table = std::nullopt);
 std::optional<QString> readMeta(const Database& db, const QString& key);
 std::optional<QString> fileKind(const Database& db);
+// The stored version; 0 when absent, kForeignFormatVersion when it is not
+// plain decimal digits.
 int formatVersion(const Database& db);
 int latestVersion(const MigrationList& migrations);
 bool needsMigration(const Database& db, const MigrationList& migrations);
@@ -46,9 +57,12 @@ bool needsMigration(const Database& db, const MigrationList& migrations);
 // "Файл не является файлом соревнования" / "… справочника".
 QString fileKindMessage(const QString& kind);
 
+// Throws DamagedFileError when the schema holds a trigger or a view.
+void checkOwnSchema(const Database& db);
+
 // Checks the file's identity and brings it to the latest version in memory.
-// Throws FileKindError, NewerFormatError, or the error of a failed migration;
-// a failed migration leaves the database exactly as it was.
+// Throws FileKindError, NewerFormatError, DamagedFileError, or the error of a
+// failed migration; a failed migration leaves the database exactly as it was.
 // A file already at the latest version is not touched at all.
 void ensureCurrent(Database& db, const QString& kind, const MigrationList& migrations);
 

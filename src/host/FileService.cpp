@@ -11,6 +11,11 @@ void FileService::createFile(const QString& path, const QByteArray& bytes)
     writeFile(path, bytes);
 }
 
+std::optional<qint64> FileService::fileSize(const QString&)
+{
+    return std::nullopt;
+}
+
 void FileService::renameNew(const QString& from, const QString& to)
 {
     if (exists(to))

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace plyx {
@@ -46,6 +47,9 @@ public:
     virtual void createDirectory(const QString& path, bool recursive) = 0;
     // The whole content of a file.
     virtual QByteArray readFile(const QString& path) = 0;
+    // The size of a file in bytes, without reading it; none when the service
+    // cannot tell (then a reader learns the size only by reading).
+    virtual std::optional<qint64> fileSize(const QString& path);
     // Creates or truncates the file, writes all bytes and syncs them to the
     // disk before returning, so that a following rename publishes complete
     // content. On failure the file may hold part of the bytes.

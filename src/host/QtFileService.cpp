@@ -240,6 +240,14 @@ QByteArray QtFileService::readFile(const QString& path)
     return bytes;
 }
 
+std::optional<qint64> QtFileService::fileSize(const QString& path)
+{
+    const QFileInfo info(allowed(path, LastLink::Follow));
+    if (!info.exists())
+        return std::nullopt;
+    return info.size();
+}
+
 void QtFileService::writeFile(const QString& path, const QByteArray& bytes)
 {
     const QString target = allowed(path, LastLink::Follow);

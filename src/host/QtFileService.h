@@ -28,6 +28,7 @@ public:
     bool exists(const QString& path) override;
     void createDirectory(const QString& path, bool recursive) override;
     QByteArray readFile(const QString& path) override;
+    std::optional<qint64> fileSize(const QString& path) override;
     void writeFile(const QString& path, const QByteArray& bytes) override;
     void createFile(const QString& path, const QByteArray& bytes) override;
     void rename(const QString& from, const QString& to) override;

@@ -231,16 +231,16 @@ TEST_F(StorageServiceTest, OpeningAnOldFileLeavesBackupsBeforeAndAfterMigration)
 
 TEST_F(StorageServiceTest, FailedMigrationLeavesTheFileAsStoredWithOneBackupAndNoLock)
 {
-    // An old file that refuses the register codes the migration to version 16 writes.
+    // An old file with a broken reference: the check after the table rebuild
+    // of version 15 fails the migration.
     Database old(oldCompetitionImage(testUuid(55), QStringLiteral("Старый")));
-    for (const char* event : {"INSERT", "UPDATE"})
-        old.exec(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %1 ON discipline_code "
-                                "BEGIN SELECT RAISE(ABORT, 'код не записан'); END")
-                     .arg(QString::fromLatin1(event)));
+    old.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    old.run(QStringLiteral("INSERT INTO start_order (discipline, category_id, mode) VALUES ('slalom', 999, 'draw')"));
     const QByteArray image = old.exportImage();
     const QString name = place(testUuid(55) + QStringLiteral(".plyx"), image);
 
-    EXPECT_THROW(storage->openCompetition(name), Error);
+    EXPECT_EQ(messageOf<Error>([&] { storage->openCompetition(name); }),
+              QStringLiteral("Миграция нарушила связи таблиц (1): start_order → category"));
     EXPECT_EQ(readFile(pathOf(name)), image);
     const QStringList saved = backupFiles(testUuid(55));
     ASSERT_EQ(saved, QStringList{QStringLiteral("2024-05-01_15-00-00.plyx")});
