@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTabBar>
 
 using namespace Qt::StringLiterals;
@@ -264,7 +265,11 @@ TEST_F(SlalomResultsTest, EditsOfAPublishedProtocolNameTheAttempt)
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(dialog->isOpen());
     EXPECT_EQ(dialog->title(), u"Штрафы: №1 Вятка — 2-я попытка"_s);
-    typeKeys(u"1"_s); // one false start, the first line
+    // The gate editor comes first; the other penalties follow it.
+    QLineEdit* falseStarts = dialog->findChild<QLineEdit*>(u"penaltyCount_false_start"_s);
+    ASSERT_NE(falseStarts, nullptr);
+    falseStarts->setFocus(Qt::TabFocusReason);
+    typeKeys(u"1"_s); // one false start
     press(Qt::Key_Return);
     EXPECT_FALSE(dialog->isOpen());
     EXPECT_EQ(journal().back(), u"№1 Вятка: 2-я попытка, штрафы: нет → Фальстарт ×1"_s);

@@ -56,20 +56,55 @@ void PenaltyDialog::openFor(const QString& crewLabel, const QString& discipline,
     m_discipline = discipline;
     m_initial = penalties;
     m_onSave = std::move(onSave);
+    m_slalom = false;
+    m_onSlalomSave = nullptr;
+    setWide(false);
     setTitle(u"Штрафы: %1"_s.arg(crewLabel));
     setOpen(true);
+}
+
+void PenaltyDialog::openForSlalom(const QString& crewLabel, const std::vector<RunPenalty>& penalties, int gateCount,
+                                  const std::vector<int>& cells, SlalomSaveCallback onSave)
+{
+    setOpen(false);
+    m_discipline = u"slalom"_s;
+    m_initial = penalties;
+    m_onSave = nullptr;
+    m_slalom = true;
+    m_gateCount = gateCount;
+    m_gateCells = cells;
+    m_onSlalomSave = std::move(onSave);
+    setWide(true); // room for fifteen gates
+    setTitle(u"Штрафы: %1"_s.arg(crewLabel));
+    setOpen(true);
+    // The gates are what the judges' sheet carries first.
+    if (m_gates && m_gates->cell(1))
+        m_gates->cell(1)->setFocus(Qt::TabFocusReason);
 }
 
 ModalDialog::Content PenaltyDialog::buildContent()
 {
     m_lines.clear();
+    m_gates = nullptr;
     auto* body = new QWidget;
-    auto* grid = new QGridLayout(body);
+    auto* grid = new QGridLayout;
+    if (m_slalom) {
+        auto* column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(16);
+        m_gates = new GateEditor(body);
+        m_gates->setState(m_gateCount, m_gateCells);
+        m_gates->setCallbacks(nullptr, [this](const std::vector<int>&) { updateTotals(); });
+        column->addWidget(m_gates);
+        column->addLayout(grid);
+    } else {
+        body->setLayout(grid);
+    }
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(6);
     grid->setColumnStretch(0, 1);
-    const QStringList headers = {u"Нарушение"_s, u"Сколько раз"_s, u"Секунд"_s, u"Итого"_s};
+    const QStringList headers = {m_slalom ? u"Прочие нарушения"_s : u"Нарушение"_s, u"Сколько раз"_s, u"Секунд"_s, u"Итого"_s};
     for (int c = 0; c < headers.size(); ++c) {
         auto* header = new QLabel(headers[c], body);
         header->setProperty("plyxRole", u"caption"_s);
@@ -144,6 +179,15 @@ ModalDialog::Content PenaltyDialog::buildContent()
     save->setProperty("kind", u"primary"_s);
     connect(save, &QPushButton::clicked, this, [this] {
         const std::vector<RunPenalty> chosen = entries();
+        if (m_slalom) {
+            const int gateCount = m_gates ? m_gates->gateCount() : m_gateCount;
+            const std::vector<int> cells = m_gates ? m_gates->cells() : m_gateCells;
+            SlalomSaveCallback onSave = m_onSlalomSave;
+            setOpen(false);
+            if (onSave)
+                onSave(chosen, gateCount, cells);
+            return;
+        }
         SaveCallback onSave = m_onSave;
         setOpen(false);
         if (onSave)
@@ -171,6 +215,8 @@ std::vector<RunPenalty> PenaltyDialog::entries() const
 
 Cs PenaltyDialog::totalCs() const
 {
+    if (m_gates)
+        return penaltyTotalCs(entries()) + gateCellsTotalCs(m_gates->cells());
     return penaltyTotalCs(entries());
 }
 

@@ -7,10 +7,13 @@
 //
 // Object names: "penaltyDialog", "penaltyCount_{code}", "penaltySeconds_other",
 // "penaltyRowTotal_{code}", "penaltyTotalLabel", "penaltySaveButton",
-// "penaltyCancelButton".
+// "penaltyCancelButton"; in the slalom the "gateEditor" comes first.
 
 #include "core/penalties.h"
 #include "ui/controls/ModalDialog.h"
+#include "ui/screens/discipline/GateEditor.h"
+
+#include <QPointer>
 
 #include <functional>
 #include <map>
@@ -32,6 +35,16 @@ public:
     void openFor(const QString& crewLabel, const QString& discipline, const std::vector<RunPenalty>& penalties,
                  SaveCallback onSave);
 
+    // The slalom: the gate row of the attempt first; saving also hands over
+    // the gate count and the cells.
+    using SlalomSaveCallback = std::function<void(const std::vector<RunPenalty>& penalties, int gateCount,
+                                                  const std::vector<int>& cells)>;
+    void openForSlalom(const QString& crewLabel, const std::vector<RunPenalty>& penalties, int gateCount,
+                       const std::vector<int>& cells, SlalomSaveCallback onSave);
+
+    // Null outside the slalom.
+    GateEditor* gateEditor() const { return m_gates; }
+
     // The entries as they would be saved now.
     std::vector<RunPenalty> entries() const;
     Cs totalCs() const;
@@ -51,6 +64,11 @@ private:
     QString m_discipline;
     std::vector<RunPenalty> m_initial;
     SaveCallback m_onSave;
+    bool m_slalom = false;
+    int m_gateCount = 0;
+    std::vector<int> m_gateCells;
+    SlalomSaveCallback m_onSlalomSave;
+    QPointer<GateEditor> m_gates; // lives with the content
     std::vector<Line> m_lines;
     QLabel* m_total = nullptr;
 };

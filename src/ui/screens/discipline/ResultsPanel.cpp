@@ -285,8 +285,22 @@ void ResultsPanel::openPenalties(const ResultRow& row)
         m_penaltyDialog = new PenaltyDialog(this);
     const CrewId crewId = row.crew.id;
     QString label = crewLabel(row.crew);
-    if (isSlalom())
+    if (isSlalom()) {
         label += QStringLiteral(" — %1-я попытка").arg(m_attempt);
+        int gateCount = 0;
+        try {
+            gateCount = readCompetition(m_file.db()).slalomGates;
+        } catch (...) {
+            m_ctx.error(errorText(std::current_exception()));
+            return;
+        }
+        m_penaltyDialog->openForSlalom(label, row.penalties, gateCount, row.gates,
+                                       [this, crewId](const std::vector<RunPenalty>& penalties, int count,
+                                                      const std::vector<int>& cells) {
+                                           saveSlalomPenalties(crewId, penalties, count, cells);
+                                       });
+        return;
+    }
     m_penaltyDialog->openFor(label, m_discipline, row.penalties,
                              [this, crewId](const std::vector<RunPenalty>& penalties) {
                                  savePenaltyEntries(crewId, penalties);
@@ -309,6 +323,39 @@ void ResultsPanel::savePenaltyEntries(CrewId crewId, const std::vector<RunPenalt
     try {
         savePenalties(m_file.db(), crewId, m_discipline, m_attempt, penalties);
         journal(row, QStringLiteral("штрафы: %1 → %2").arg(before, after));
+    } catch (...) {
+        m_ctx.error(QStringLiteral("Не удалось сохранить штрафы: %1").arg(errorText(std::current_exception())));
+    }
+    m_refresh.refreshNow();
+}
+
+void ResultsPanel::saveSlalomPenalties(CrewId crewId, const std::vector<RunPenalty>& penalties, int gateCount,
+                                       const std::vector<int>& cells)
+{
+    if (m_locked)
+        return;
+    const auto found = std::find_if(m_rows.begin(), m_rows.end(), [&](const ResultRow& r) { return r.crew.id == crewId; });
+    if (found == m_rows.end())
+        return;
+    const ResultRow row = *found;
+    try {
+        // One count for the whole course: every crew's row follows it.
+        if (gateCount != readCompetition(m_file.db()).slalomGates) {
+            CompetitionChanges changes;
+            changes.slalomGates = gateCount;
+            updateCompetition(m_file.db(), changes, m_ctx.now());
+        }
+        const QString gateChanges = describeGateChanges(row.gates, cells);
+        if (!gateChanges.isEmpty()) {
+            saveGatePenalties(m_file.db(), crewId, m_discipline, m_attempt, cells);
+            journal(row, gateChanges);
+        }
+        const QString before = describePenalties(row.penalties);
+        const QString after = describePenalties(penalties);
+        if (before != after) {
+            savePenalties(m_file.db(), crewId, m_discipline, m_attempt, penalties);
+            journal(row, QStringLiteral("штрафы: %1 → %2").arg(before, after));
+        }
     } catch (...) {
         m_ctx.error(QStringLiteral("Не удалось сохранить штрафы: %1").arg(errorText(std::current_exception())));
     }

@@ -68,6 +68,8 @@ private:
     void openButtonCell(const QModelIndex& index);
     void openPenalties(const ResultRow& row);
     void savePenaltyEntries(CrewId crewId, const std::vector<RunPenalty>& penalties);
+    void saveSlalomPenalties(CrewId crewId, const std::vector<RunPenalty>& penalties, int gateCount,
+                             const std::vector<int>& cells);
     void openLineup(const ResultRow& row);
     void applyLock();
     bool isSlalom() const;
