@@ -1,6 +1,7 @@
 #include "assets/fonts.h"
 #include "host/HostServices.h"
 #include "ui/app/MainWindow.h"
+#include "ui/app/SessionEnd.h"
 #include "ui/app/Translations.h"
 
 #include <QApplication>
@@ -18,6 +19,8 @@ int main(int argc, char** argv)
     plyx::QtHostServices host;
     plyx::ui::MainWindow window(host.services());
     host.setDialogParent(&window);
+    // Logout or shutdown closes the window as its close button does.
+    plyx::ui::SessionEnd sessionEnd(&window);
     window.show();
     return QApplication::exec();
 }
