@@ -4,6 +4,7 @@
 #include "data/TempFiles.h"
 #include "host/Error.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -32,6 +33,7 @@ DatabaseFile::DatabaseFile(FileSystemBridge fs, QString path, std::unique_ptr<Da
     , m_timers(std::move(timers))
 {
     m_autosave = m_timers(TimerMode::SingleShot, [this] { onAutosaveTimer(); });
+    m_retry = m_timers(TimerMode::SingleShot, [this] { onRetryTimer(); });
     m_dbSubscription = m_db->onChange([this] { onDatabaseChanged(); });
     m_listening = true;
 }
@@ -39,6 +41,7 @@ DatabaseFile::DatabaseFile(FileSystemBridge fs, QString path, std::unique_ptr<Da
 DatabaseFile::~DatabaseFile()
 {
     m_autosave->stop();
+    m_retry->stop();
     // Owners close or flush their files; one dropped with changes pending
     // still gets its save rather than losing them without a word.
     if (m_dirty && !m_closed && !m_saving && m_db->isOpen()) {
@@ -78,13 +81,32 @@ void DatabaseFile::onDatabaseChanged()
 void DatabaseFile::onAutosaveTimer()
 {
     try {
-        flush();
+        runSaves(false);
     } catch (...) {
         reportSaveError(std::current_exception());
     }
 }
 
+void DatabaseFile::onRetryTimer()
+{
+    try {
+        runSaves(true);
+    } catch (...) {
+        // Already shown as the error state; a toast every few seconds while
+        // a drive is away would only bury the rest.
+    }
+}
+
 void DatabaseFile::flush()
+{
+    // Asked for by someone: the disk may well be back, so the next automatic
+    // retry comes soon again.
+    m_retry->stop();
+    m_retryDelayMs = kFirstSaveRetryMs;
+    runSaves(false);
+}
+
+void DatabaseFile::runSaves(bool quiet)
 {
     if (m_closed)
         return;
@@ -102,14 +124,14 @@ void DatabaseFile::flush()
     } guard{m_saving};
     std::exception_ptr failure;
     try {
-        saveStep();
+        saveStep(quiet);
     } catch (...) {
         failure = std::current_exception();
     }
     while (m_flushQueued) {
         m_flushQueued = false;
         try {
-            saveStep();
+            saveStep(false);
         } catch (...) {
             // Whoever queued it has returned long ago; tell the owner instead.
             reportSaveError(std::current_exception());
@@ -119,21 +141,30 @@ void DatabaseFile::flush()
         std::rethrow_exception(failure);
 }
 
-void DatabaseFile::saveStep()
+void DatabaseFile::saveStep(bool quiet)
 {
     if (!m_dirty)
         return;
     // Cleared before the export: a change from here on belongs to the next save.
     m_dirty = false;
     try {
-        setSaveState({SaveStatus::Saving, m_saveState.lastSavedAt});
+        if (!quiet)
+            setSaveState({SaveStatus::Saving, m_saveState.lastSavedAt});
         const QByteArray image = m_db->exportImage();
         writeAtomically(m_fs, m_path, image, m_clock());
     } catch (...) {
         m_dirty = true;
         setSaveState({SaveStatus::Error, m_saveState.lastSavedAt});
+        // A save after a change that fails as well leaves the pending retry
+        // where it is: the back-off counts the retries only.
+        if (!m_retry->isActive()) {
+            m_retry->start(std::chrono::milliseconds(m_retryDelayMs));
+            m_retryDelayMs = std::min(m_retryDelayMs * 2, kMaxSaveRetryMs);
+        }
         throw;
     }
+    m_retry->stop();
+    m_retryDelayMs = kFirstSaveRetryMs;
     setSaveState({m_dirty ? SaveStatus::Dirty : SaveStatus::Saved, m_clock()});
 }
 
@@ -160,6 +191,7 @@ void DatabaseFile::close()
         throw Error(QStringLiteral("Файл «%1» ещё сохраняется").arg(m_path));
     flush();
     m_autosave->stop();
+    m_retry->stop();
     m_dbSubscription.unsubscribe();
     m_listening = false;
     releaseLock();

@@ -9,7 +9,11 @@
 // image and replaces the stored file through a temporary file of its own
 // (writeAtomically);
 // a failed save leaves the stored file as it was, keeps the changes in memory
-// and is tried again on the next change or flush.
+// and is tried again on the next change, on flush, and on its own after a
+// back-off (kFirstSaveRetryMs, doubling up to kMaxSaveRetryMs), so that a
+// drive pulled out and put back ends up with the newest state without a
+// keystroke. These automatic retries keep the error state visible until one
+// succeeds and report nothing further (the state already says it).
 //
 // Single-threaded: use from the thread that made it (timers fire there).
 
@@ -31,6 +35,8 @@
 namespace plyx {
 
 inline constexpr int kAutosaveDelayMs = 300;
+inline constexpr int kFirstSaveRetryMs = 1000;
+inline constexpr int kMaxSaveRetryMs = 30000;
 
 enum class SaveStatus { Saved, Dirty, Saving, Error };
 
@@ -79,9 +85,12 @@ public:
     // An automatic save is scheduled.
     bool isSaveScheduled() const { return m_autosave->isActive(); }
     int delayMs() const { return m_delayMs; }
+    // An automatic retry of a failed save is waiting.
+    bool isRetryScheduled() const { return m_retry->isActive(); }
 
     // Writes everything changed so far; throws the error of a failed write
-    // (the state is then SaveStatus::Error). Called while a save is running
+    // (the state is then SaveStatus::Error). Being asked for, it also starts
+    // the back-off of the automatic retries over. Called while a save is running
     // (from a listener or a file operation) it only queues one more save,
     // which runs right after the current one and reports a failure through
     // onSaveError.
@@ -112,7 +121,11 @@ protected:
 private:
     void onDatabaseChanged();
     void onAutosaveTimer();
-    void saveStep();
+    void onRetryTimer();
+    // flush without touching the back-off; `quiet` keeps the state at
+    // SaveStatus::Error while the write runs.
+    void runSaves(bool quiet);
+    void saveStep(bool quiet);
     void setSaveState(SaveState state);
     void reportSaveError(const std::exception_ptr& error) const;
 
@@ -127,11 +140,13 @@ private:
     bool m_dirty = false;        // changes since the last export that was written
     bool m_saving = false;       // inside flush(); further flushes are queued
     bool m_flushQueued = false;
+    int m_retryDelayMs = kFirstSaveRetryMs; // the wait before the next automatic retry
     bool m_listening = false;
     bool m_closed = false;
     SaveState m_saveState;
 
     std::unique_ptr<Timer> m_autosave;
+    std::unique_ptr<Timer> m_retry;
     Subscription m_dbSubscription;
     ListenerSet<> m_changeListeners;
     ListenerSet<SaveState> m_saveListeners;
