@@ -5,35 +5,13 @@
 #include "data/Registry.h"
 #include "ui/controls/FormField.h"
 #include "ui/controls/KeyboardNavigation.h"
+#include "ui/controls/RecordFormFields.h"
 
 #include <QDebug>
 
 using namespace Qt::StringLiterals;
 
 namespace plyx::ui {
-namespace {
-
-AutocompleteField* makeSuggestingEdit(const QString& name, const QString& text, const QStringList& options)
-{
-    auto* edit = new AutocompleteField;
-    edit->setObjectName(name);
-    edit->setOptions(options);
-    edit->setValue(text);
-    return edit;
-}
-
-// The registry's spellings; a failed read only costs the suggestions.
-QStringList readSpellings(const Database& registry, QStringList (*read)(const Database&))
-{
-    try {
-        return read(registry);
-    } catch (const std::exception& e) {
-        qWarning("TeamForm: %s", e.what());
-        return {};
-    }
-}
-
-} // namespace
 
 TeamForm::TeamForm(const Database& registry, QWidget* parent)
     : ModalDialog(parent)
