@@ -26,6 +26,8 @@
 #include "ui/screens/crews/CrewCard.h"
 #include "ui/screens/crews/CrewsEditor.h"
 
+#include "IdleTimer.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -41,17 +43,6 @@ namespace {
 
 using namespace plyx;
 using namespace plyx::ui;
-
-// A never-firing timer: no autosave runs in the middle of a measurement.
-class IdleTimer final : public Timer {
-public:
-    void start(std::chrono::milliseconds) override { m_active = true; }
-    void stop() override { m_active = false; }
-    bool isActive() const override { return m_active; }
-
-private:
-    bool m_active = false;
-};
 
 // The secretary's answer to every question is yes: with results in the
 // file, adding a member asks first.
@@ -90,7 +81,7 @@ struct Setup {
         host.files = files.get();
         host.dialogs = &dialogs;
         StorageService::Options options;
-        options.timers = [](TimerMode, std::function<void()>) { return std::make_unique<IdleTimer>(); };
+        options.timers = [](TimerMode, std::function<void()>) { return std::make_unique<bench::IdleTimer>(); };
         storage = std::make_unique<StorageService>(FileSystemBridge(*files), std::move(options));
         storage->init();
         registry = storage->openRegistry();

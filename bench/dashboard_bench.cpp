@@ -24,6 +24,8 @@
 #include "ui/screens/setup/CompetitionDashboard.h"
 #include "ui/screens/setup/DashboardData.h"
 
+#include "IdleTimer.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -37,17 +39,6 @@ namespace {
 
 using namespace plyx;
 using namespace plyx::ui;
-
-// A never-firing timer: no autosave runs in the middle of a measurement.
-class IdleTimer final : public Timer {
-public:
-    void start(std::chrono::milliseconds) override { m_active = true; }
-    void stop() override { m_active = false; }
-    bool isActive() const override { return m_active; }
-
-private:
-    bool m_active = false;
-};
 
 struct Setup {
     QTemporaryDir home;
@@ -65,7 +56,7 @@ struct Setup {
         files = std::make_unique<QtFileService>(rule);
         host.files = files.get();
         StorageService::Options options;
-        options.timers = [](TimerMode, std::function<void()>) { return std::make_unique<IdleTimer>(); };
+        options.timers = [](TimerMode, std::function<void()>) { return std::make_unique<bench::IdleTimer>(); };
         storage = std::make_unique<StorageService>(FileSystemBridge(*files), std::move(options));
         storage->init();
         registry = storage->openRegistry();

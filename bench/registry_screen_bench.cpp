@@ -28,6 +28,8 @@
 #include "ui/screens/registry/RegistryScreen.h"
 #include "ui/screens/registry/RegistryTableView.h"
 
+#include "IdleTimer.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -50,17 +52,6 @@ using namespace plyx::ui;
 using namespace Qt::StringLiterals;
 
 constexpr int kAthletes = 100000;
-
-// A never-firing timer: no autosave runs in the middle of a measurement.
-class IdleTimer final : public Timer {
-public:
-    void start(std::chrono::milliseconds) override { m_active = true; }
-    void stop() override { m_active = false; }
-    bool isActive() const override { return m_active; }
-
-private:
-    bool m_active = false;
-};
 
 const QStringList kLastNames = {
     u"Иванов"_s,   u"Смирнов"_s,  u"Кузнецов"_s, u"Попов"_s,     u"Васильев"_s, u"Петров"_s,   u"Соколов"_s,
@@ -104,7 +95,7 @@ struct Setup {
         files = std::make_unique<QtFileService>(rule);
         host.files = files.get();
         StorageService::Options options;
-        options.timers = [](TimerMode, std::function<void()>) { return std::make_unique<IdleTimer>(); };
+        options.timers = [](TimerMode, std::function<void()>) { return std::make_unique<bench::IdleTimer>(); };
         storage = std::make_unique<StorageService>(FileSystemBridge(*files), std::move(options));
         storage->init();
         registry = storage->openRegistry();
