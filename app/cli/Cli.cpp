@@ -544,6 +544,19 @@ int snapshotCommand(const CommandLine& line, QTextStream& out)
 
 } // namespace
 
+bool cliNeedsGui(const QStringList& args)
+{
+    if (args.isEmpty())
+        return false;
+    if (args.first() == u"report"_s)
+        return true;
+    if (args.first() != u"protocol"_s)
+        return false;
+    // A workbook needs no fonts; anything else a protocol writes is PDF.
+    const qsizetype format = args.indexOf(u"--format"_s);
+    return !(format >= 0 && args.value(format + 1) == u"xlsx"_s);
+}
+
 int runCli(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     try {

@@ -15,7 +15,8 @@
 // newer file ends the command with the program's own error text. Documents go
 // to the path given by --out, replaced only once written whole.
 //
-// The document commands that write PDF need a QGuiApplication.
+// The document commands that write PDF need a QGuiApplication (fonts); the
+// rest run on a QCoreApplication, which starts several times faster.
 
 #include <QStringList>
 
@@ -30,5 +31,9 @@ inline constexpr int kCliBadUsage = 2; // the command line itself is wrong
 // Runs one command; `args` are the arguments without the program's name.
 // JSON and confirmations go to `out`, messages of failures to `err`.
 int runCli(const QStringList& args, QTextStream& out, QTextStream& err);
+
+// Whether the command in `args` lays text out (a PDF) and so needs a
+// QGuiApplication. A malformed line is answered without one.
+bool cliNeedsGui(const QStringList& args);
 
 } // namespace plyx
