@@ -52,6 +52,9 @@ class FontContext {
 public:
     // Throws plyx::Error when the bundled family cannot be loaded.
     explicit FontContext(double defaultSize);
+    ~FontContext();
+    FontContext(const FontContext&) = delete;
+    FontContext& operator=(const FontContext&) = delete;
 
     ResolvedStyle resolve(const TextStyle& outer, const TextStyle& inner = {}) const;
     const QFont& font(const ResolvedStyle& style);
@@ -59,6 +62,12 @@ public:
     double descent(const ResolvedStyle& style);
     const QPaintDevice* device() const { return &m_device; }
     double defaultSize() const { return m_defaultSize; }
+
+    // Paragraphs already shaped in this document, by their text, styles and
+    // width: tables repeat the same short texts (places, statuses, regions,
+    // teams) hundreds of times, and shaping is most of a table's cost.
+    struct TextCache;
+    TextCache& textCache() { return *m_textCache; }
 
 private:
     struct FaceMetrics {
@@ -72,6 +81,7 @@ private:
     double m_defaultSize;
     std::map<std::tuple<double, bool, bool>, QFont> m_fonts;
     std::map<std::pair<bool, bool>, FaceMetrics> m_faces;
+    std::unique_ptr<TextCache> m_textCache;
 };
 
 // Where a placed box goes: the layout result (boxes), the PDF page (painter),

@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <map>
+#include <unordered_map>
 
 namespace plyx::pdf::detail {
 
@@ -47,6 +49,7 @@ int PointDevice::metric(PaintDeviceMetric metric) const
 FontContext::FontContext(double defaultSize)
     : m_family(assets::loadDocumentFont())
     , m_defaultSize(defaultSize > 0 ? defaultSize : 10)
+    , m_textCache(std::make_unique<TextCache>())
 {
     if (m_family.isEmpty())
         throw Error(QStringLiteral("Не удалось загрузить шрифт документа Roboto"));
@@ -385,12 +388,12 @@ public:
     struct Shared {
         std::unique_ptr<QTextLayout> layout;
         std::vector<Line> lines;
-        QString id;
         double width = 0;
     };
 
-    ParagraphBox(std::shared_ptr<const Shared> shared, int first, int last, bool continued)
+    ParagraphBox(std::shared_ptr<const Shared> shared, QString id, int first, int last, bool continued)
         : m_shared(std::move(shared))
+        , m_id(std::move(id))
         , m_first(first)
         , m_last(last)
         , m_continued(continued)
@@ -420,8 +423,8 @@ public:
         }
         if (end == m_last)
             return {self(), nullptr};
-        return {std::make_shared<ParagraphBox>(m_shared, m_first, end, m_continued),
-                std::make_shared<ParagraphBox>(m_shared, end, m_last, true)};
+        return {std::make_shared<ParagraphBox>(m_shared, m_id, m_first, end, m_continued),
+                std::make_shared<ParagraphBox>(m_shared, m_id, end, m_last, true)};
     }
 
     void place(const Output& out, QPointF topLeft, int depth) const override
@@ -431,7 +434,7 @@ public:
         if (out.boxes) {
             PlacedBox box;
             box.kind = PlacedBox::Kind::Paragraph;
-            box.id = m_shared->id;
+            box.id = m_id;
             box.continued = m_continued;
             box.depth = depth;
             box.rect = QRectF(topLeft, QSizeF(m_shared->width, m_height));
@@ -458,19 +461,94 @@ public:
 
 private:
     std::shared_ptr<const Shared> m_shared;
+    QString m_id;
     int m_first;
     int m_last;
     bool m_continued;
 };
 
+// Keys hold numbers as their bits: formatting them would cost more than the lookup saves.
+void appendBits(QString& key, quint64 bits)
+{
+    for (int i = 0; i < 4; ++i, bits >>= 16)
+        key += QChar(static_cast<char16_t>(bits & 0xFFFF));
+}
+
+void appendNumber(QString& key, double value)
+{
+    quint64 bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    appendBits(key, bits);
+}
+
+void appendStyle(QString& key, const TextStyle& style)
+{
+    auto flag = [](const std::optional<bool>& value) { return value ? (*value ? 1 : 2) : 0; };
+    appendNumber(key, style.size);
+    key += QChar(static_cast<char16_t>(flag(style.bold) | flag(style.italic) << 2 | flag(style.underline) << 4 |
+                                       (style.color.isValid() ? 1 << 6 : 0)));
+    if (style.color.isValid()) {
+        const QRgba64 color = style.color.rgba64();
+        appendBits(key, static_cast<quint64>(color));
+    }
+}
+
+// Everything that decides how a paragraph is shaped and broken, as one text.
+QString paragraphKey(const Paragraph& paragraph)
+{
+    QString key;
+    key.reserve(32);
+    appendStyle(key, paragraph.style);
+    key += QChar(static_cast<char16_t>(paragraph.align));
+    appendNumber(key, paragraph.lineHeight);
+    for (const Run& run : paragraph.runs) {
+        // The text's length first, so that no text can pass for a style.
+        appendBits(key, static_cast<quint64>(run.text.size()));
+        appendStyle(key, run.style);
+        key += run.text;
+    }
+    return key;
+}
+
 } // namespace
+
+struct FontContext::TextCache {
+    // A paragraph shaped on one unbounded line to measure it, kept for the
+    // layout that usually follows the measuring (auto-width table columns).
+    struct Measured {
+        PreparedText prepared;
+        std::unique_ptr<QTextLayout> layout;
+    };
+    std::unordered_map<QString, std::shared_ptr<const ParagraphBox::Shared>> layouts;
+    std::unordered_map<QString, Extent> extents;
+    std::unordered_map<QString, Measured> measured;
+};
+
+FontContext::~FontContext() = default;
 
 BoxPtr layoutParagraph(const Paragraph& paragraph, double width, FontContext& fonts, const QString& id,
                        double smallestScale)
 {
-    PreparedText prepared = prepare(paragraph, fonts);
-    std::unique_ptr<QTextLayout> layout = makeLayout(prepared, fonts);
-    layOutUnbounded(*layout);
+    const QString textKey = paragraphKey(paragraph);
+    QString key = textKey;
+    appendNumber(key, width);
+    appendNumber(key, smallestScale);
+    FontContext::TextCache& cache = fonts.textCache();
+    if (const auto it = cache.layouts.find(key); it != cache.layouts.end()) {
+        const int count = static_cast<int>(it->second->lines.size());
+        return std::make_shared<ParagraphBox>(it->second, id, 0, count, false);
+    }
+
+    PreparedText prepared;
+    std::unique_ptr<QTextLayout> layout;
+    if (auto node = cache.measured.extract(textKey)) {
+        prepared = std::move(node.mapped().prepared);
+        layout = std::move(node.mapped().layout);
+    } else {
+        prepared = prepare(paragraph, fonts);
+        layout = makeLayout(prepared, fonts);
+        layOutUnbounded(*layout);
+    }
     if (smallestScale < 1) {
         const double widest = TextMeasure(*layout, prepared, fonts).widestPiece();
         if (widest > width + kFitTolerance) {
@@ -489,7 +567,6 @@ BoxPtr layoutParagraph(const Paragraph& paragraph, double width, FontContext& fo
         layout = makeLayout(prepared, fonts);
 
     auto shared = std::make_shared<ParagraphBox::Shared>();
-    shared->id = id;
     shared->width = width;
     const double factor = paragraph.lineHeight > 0 ? paragraph.lineHeight : 1.0;
 
@@ -526,19 +603,26 @@ BoxPtr layoutParagraph(const Paragraph& paragraph, double width, FontContext& fo
     layout->endLayout();
     shared->layout = std::move(layout);
     const int count = static_cast<int>(shared->lines.size());
-    return std::make_shared<ParagraphBox>(std::move(shared), 0, count, false);
+    cache.layouts.emplace(std::move(key), shared);
+    return std::make_shared<ParagraphBox>(std::move(shared), id, 0, count, false);
 }
 
 Extent measureParagraph(const Paragraph& paragraph, FontContext& fonts)
 {
-    const PreparedText prepared = prepare(paragraph, fonts);
-    const std::unique_ptr<QTextLayout> layout = makeLayout(prepared, fonts);
+    QString key = paragraphKey(paragraph);
+    FontContext::TextCache& cache = fonts.textCache();
+    if (const auto it = cache.extents.find(key); it != cache.extents.end())
+        return it->second;
+    PreparedText prepared = prepare(paragraph, fonts);
+    std::unique_ptr<QTextLayout> layout = makeLayout(prepared, fonts);
     layOutUnbounded(*layout);
     Extent extent;
     for (int i = 0; i < layout->lineCount(); ++i)
         extent.max = std::max(extent.max, layout->lineAt(i).naturalTextWidth() / kTextScale);
     // Narrowest without cutting a word: the widest piece no break falls in.
     extent.min = std::min(TextMeasure(*layout, prepared, fonts).widestPiece(), extent.max);
+    cache.extents.emplace(key, extent);
+    cache.measured.emplace(std::move(key), FontContext::TextCache::Measured{std::move(prepared), std::move(layout)});
     return extent;
 }
 
