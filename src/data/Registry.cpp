@@ -8,6 +8,9 @@
 #include <QHash>
 #include <QSet>
 
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace plyx {
@@ -406,20 +409,36 @@ std::vector<Athlete> listRegistryAthletes(const Database& db, const QString& que
     // The whole registry (the registry screen holds 100,000 of them): read
     // by column position, without a named cell per value.
     std::vector<Athlete> athletes;
+    // Most cells repeat (first names, dates, regions, clubs, ranks): each
+    // distinct text is decoded once and shared, which also keeps 100,000
+    // records in a fraction of the memory.
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> seen;
+    auto shared = [&seen](std::string_view bytes) -> QString {
+        if (bytes.empty())
+            return {};
+        if (const auto it = seen.find(bytes); it != seen.end())
+            return it->second;
+        return seen.emplace(std::string(bytes), QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())))
+            .first->second;
+    };
     db.forEachRow(u"SELECT %1 FROM athlete ORDER BY search_key, rowid"_s.arg(kAthleteColumns), {},
                   [&](const RowCursor& row) {
                       Athlete& a = athletes.emplace_back();
                       a.id = row.text(0);
-                      a.lastName = row.text(1);
-                      a.firstName = row.text(2);
-                      a.middleName = row.text(3);
-                      a.sex = row.text(4);
-                      a.birthDate = row.text(5);
-                      a.country = row.text(6);
-                      a.region = row.text(7);
-                      a.district = row.text(8);
-                      a.club = row.text(9);
-                      a.sportRank = row.text(10);
+                      a.lastName = row.text(1); // nearly all distinct
+                      a.firstName = shared(row.utf8(2));
+                      a.middleName = shared(row.utf8(3));
+                      a.sex = shared(row.utf8(4));
+                      a.birthDate = shared(row.utf8(5));
+                      a.country = shared(row.utf8(6));
+                      a.region = shared(row.utf8(7));
+                      a.district = shared(row.utf8(8));
+                      a.club = shared(row.utf8(9));
+                      a.sportRank = shared(row.utf8(10));
                   });
     return athletes;
 }

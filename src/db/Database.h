@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 
 struct sqlite3;
@@ -60,6 +61,8 @@ class RowCursor {
 public:
     // Text, with SQLite's leniency: null reads as "", a number as its decimal form.
     QString text(int column) const;
+    // The cell's UTF-8 bytes (text as text() reads it), valid until the next row.
+    std::string_view utf8(int column) const;
     bool isNull(int column) const;
 
 private:

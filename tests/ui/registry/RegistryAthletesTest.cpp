@@ -693,5 +693,33 @@ TEST_F(RegistryAthletesTest, SwitchingTabsStartsTheOtherAfresh)
     EXPECT_EQ(names(athletes()), (QStringList{kAndreev, kBerg}));
 }
 
+// The value lists are worked out only when used (they cost a large part of
+// showing 100,000 records); whichever way the secretary reaches a drop-down,
+// it offers what the registry holds now.
+TEST_F(RegistryAthletesTest, AFilterOffersTheCurrentValuesWhenReached)
+{
+    addFive();
+    makeScreen();
+    auto* club = athletes()->findChild<QComboBox*>(u"athleteClubFilter"_s);
+    ASSERT_NE(club, nullptr);
+    add(athlete(u"a-new"_s, u"Яшин"_s, u"Лев"_s, {}, u"M"_s, {}, {}, {}, u"Пороги"_s, u"б/р"_s));
+    test::runQueued();
+
+    club->setFocus(Qt::TabFocusReason);
+    test::runQueued();
+    EXPECT_EQ(entries(club), (QStringList{u"Все"_s, u"Алтай"_s, u"Бурлак"_s, u"Вымпел"_s, u"Пороги"_s}));
+
+    // While the drop-down has the keyboard, a change shows in it at once.
+    add(athlete(u"a-newer"_s, u"Юдин"_s, u"Олег"_s, {}, u"M"_s, {}, {}, {}, u"Аврора"_s, u"б/р"_s));
+    test::runQueued();
+    EXPECT_EQ(entries(club), (QStringList{u"Все"_s, u"Аврора"_s, u"Алтай"_s, u"Бурлак"_s, u"Вымпел"_s, u"Пороги"_s}));
+
+    // Arrows on the keyboard walk the fresh list.
+    QTest::keyClick(club, Qt::Key_Down);
+    test::runQueued();
+    EXPECT_EQ(club->currentText(), u"Аврора"_s);
+    EXPECT_EQ(names(athletes()), (QStringList{u"Юдин Олег"_s}));
+}
+
 } // namespace
 } // namespace plyx::ui

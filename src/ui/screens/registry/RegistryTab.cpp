@@ -42,6 +42,43 @@ QPushButton* makeButton(const QString& text, const QString& name)
     return button;
 }
 
+// A drop-down that asks for its entries just before they are used: on the
+// keyboard, the wheel or the popup.
+class OfferingCombo final : public QComboBox {
+public:
+    OfferingCombo(std::function<void()> beforeUse, QWidget* parent)
+        : QComboBox(parent)
+        , m_beforeUse(std::move(beforeUse))
+    {
+    }
+
+    void showPopup() override
+    {
+        m_beforeUse();
+        QComboBox::showPopup();
+    }
+
+protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        m_beforeUse();
+        QComboBox::focusInEvent(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        m_beforeUse();
+        QComboBox::keyPressEvent(event);
+    }
+    void wheelEvent(QWheelEvent* event) override
+    {
+        m_beforeUse();
+        QComboBox::wheelEvent(event);
+    }
+
+private:
+    std::function<void()> m_beforeUse;
+};
+
 // The popup as wide as its longest entry, however narrow the closed box.
 void fitPopup(QComboBox* combo)
 {
@@ -60,6 +97,7 @@ RegistryTab::RegistryTab(AppContext& ctx, RegistryTabKind kind, QWidget* parent)
     , m_kind(std::move(kind))
     , m_chosen(m_kind.filters.size())
     , m_offered(m_kind.filters.size())
+    , m_offerDue(m_kind.filters.size(), 0)
 {
     setObjectName(m_kind.objectName);
     m_year = currentYear();
@@ -90,7 +128,7 @@ void RegistryTab::buildLayout()
         caption->setObjectName(shape.objectName + u"Caption"_s);
         caption->setProperty("plyxRole", u"caption"_s);
         caption->setTextFormat(Qt::PlainText);
-        auto* combo = new QComboBox(field);
+        auto* combo = new OfferingCombo([this, i] { offerValues(i); }, field);
         combo->setObjectName(shape.objectName);
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         combo->setMinimumContentsLength(shape.width);
@@ -203,12 +241,12 @@ void RegistryTab::reload(const QString& search)
             m_filterCombos[i]->setAccessibleName(m_filterCaptions[i]->text());
         }
     }
-    rebuildFilterOptions(cached ? &m_wholeOffered : nullptr);
     if (whole && !cached) {
         m_whole = m_records;
-        m_wholeOffered = m_offered;
+        m_wholeOffered.assign(m_kind.filters.size(), std::nullopt);
         m_wholeKnown = true;
     }
+    rebuildFilterOptions();
     apply();
 }
 
@@ -220,39 +258,58 @@ void RegistryTab::forgetWhole()
     m_wholeKnown = false;
 }
 
-void RegistryTab::rebuildFilterOptions(const std::vector<QStringList>* known)
+QComboBox* RegistryTab::filterCombo(int filter)
+{
+    offerValues(static_cast<std::size_t>(filter));
+    return m_filterCombos[static_cast<std::size_t>(filter)];
+}
+
+void RegistryTab::rebuildFilterOptions()
 {
     for (std::size_t i = 0; i < m_kind.filters.size(); ++i) {
-        const RegistryFilter& filter = m_kind.filters[i];
-        if (!filter.distinct)
+        if (!m_kind.filters[i].distinct)
             continue;
-        QStringList offered;
-        if (known) {
-            offered = (*known)[i];
-        } else {
-            QStringList values;
-            values.reserve(static_cast<qsizetype>(m_records.size()));
-            for (const RegistryRow& row : m_records)
-                values.append(row.values.value(filter.field));
-            offered = m_collation.distinct(values);
-        }
-        if (offered == m_offered[i])
-            continue;
-        m_offered[i] = std::move(offered);
-        QComboBox* combo = m_filterCombos[i];
-        const QSignalBlocker block(combo);
-        combo->clear();
-        combo->addItem(u"Все"_s, QString());
-        for (const QString& value : std::as_const(m_offered[i]))
-            combo->addItem(value, value);
-        // A chosen value the records no longer have stays chosen: the
-        // filter is still in force and must show.
-        const QString& chosen = m_chosen[i];
-        if (!chosen.isEmpty() && !m_offered[i].contains(chosen))
-            combo->addItem(chosen, chosen);
-        combo->setCurrentIndex(chosen.isEmpty() ? 0 : combo->findData(chosen));
-        fitPopup(combo);
+        m_offerDue[i] = 1;
+        if (m_filterCombos[i]->hasFocus() || m_filterCombos[i]->view()->isVisible())
+            offerValues(i);
     }
+}
+
+void RegistryTab::offerValues(std::size_t i)
+{
+    if (i >= m_offerDue.size() || !m_offerDue[i])
+        return;
+    m_offerDue[i] = 0;
+    const RegistryFilter& filter = m_kind.filters[i];
+    const bool whole = searchKey(m_search).isEmpty() && m_wholeKnown;
+    QStringList offered;
+    if (whole && m_wholeOffered[i]) {
+        offered = *m_wholeOffered[i];
+    } else {
+        QStringList values;
+        values.reserve(static_cast<qsizetype>(m_records.size()));
+        for (const RegistryRow& row : m_records)
+            values.append(row.values.value(filter.field));
+        offered = m_collation.distinct(values);
+        if (whole)
+            m_wholeOffered[i] = offered;
+    }
+    if (offered == m_offered[i])
+        return;
+    m_offered[i] = std::move(offered);
+    QComboBox* combo = m_filterCombos[i];
+    const QSignalBlocker block(combo);
+    combo->clear();
+    combo->addItem(u"Все"_s, QString());
+    for (const QString& value : std::as_const(m_offered[i]))
+        combo->addItem(value, value);
+    // A chosen value the records no longer have stays chosen: the
+    // filter is still in force and must show.
+    const QString& chosen = m_chosen[i];
+    if (!chosen.isEmpty() && !m_offered[i].contains(chosen))
+        combo->addItem(chosen, chosen);
+    combo->setCurrentIndex(chosen.isEmpty() ? 0 : combo->findData(chosen));
+    fitPopup(combo);
 }
 
 void RegistryTab::apply()
@@ -377,8 +434,10 @@ void RegistryTab::release()
     m_records.shrink_to_fit();
     m_model->setRows({});
     for (std::size_t i = 0; i < m_offered.size(); ++i) {
-        if (m_kind.filters[i].distinct)
+        if (m_kind.filters[i].distinct) {
             m_offered[i].clear();
+            m_offerDue[i] = 1;
+        }
     }
     updateCounts();
     updateMerge();

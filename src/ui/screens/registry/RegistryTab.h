@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -100,7 +101,8 @@ public:
 
     RegistryTableView* table() const { return m_table; }
     RegistryTableModel* model() const { return m_model; }
-    QComboBox* filterCombo(int filter) const { return m_filterCombos[static_cast<std::size_t>(filter)]; }
+    // The filter's drop-down with its entries brought up to date.
+    QComboBox* filterCombo(int filter);
     QPushButton* mergeButton() const { return m_mergeButton; }
     QPushButton* addButton() const { return m_addButton; }
     QPushButton* resetButton() const { return m_resetButton; }
@@ -145,7 +147,10 @@ protected:
 
 private:
     void buildLayout();
-    void rebuildFilterOptions(const std::vector<QStringList>* known);
+    // Marks the entries of the value filters as due; a drop-down the user is
+    // in is brought up to date at once, the others when first used.
+    void rebuildFilterOptions();
+    void offerValues(std::size_t filter);
     void apply();
     void updateCounts();
     void updateMerge();
@@ -154,13 +159,18 @@ private:
     RegistryTabKind m_kind;
     std::vector<RegistryRow> m_records;
     // Every record as last read without a search, and the filter entries they
-    // offer: clearing the search shows them again without a read.
+    // offer (each worked out when first needed): clearing the search shows
+    // them again without a read.
     std::vector<RegistryRow> m_whole;
-    std::vector<QStringList> m_wholeOffered;
+    std::vector<std::optional<QStringList>> m_wholeOffered;
     bool m_wholeKnown = false;
-    // Per filter: the chosen value (empty: "Все") and the entries offered.
+    // Per filter: the chosen value (empty: "Все"), the entries offered and
+    // whether they are due to be worked out again from m_records. Collating
+    // the distinct values of 100,000 records costs a large part of showing
+    // the screen, and most visits never open a drop-down.
     std::vector<QString> m_chosen;
     std::vector<QStringList> m_offered;
+    std::vector<char> m_offerDue;
     int m_sortField = 0;
     bool m_sortDescending = false;
     QStringList m_ticked;
