@@ -5,6 +5,9 @@
 // A helper process changes and saves a competition in a loop and prints each
 // saved value; the test kills it with SIGKILL at random moments, again and
 // again, and examines the file after each kill.
+//
+// PLYX_CRASH_SEED repeats a run whose seed a failure printed; PLYX_CRASH_KILLS
+// sets how many kills (CI keeps the default few, scripts/crash.sh runs long).
 
 #include "StorageTestSupport.h"
 
@@ -58,7 +61,17 @@ TEST(StorageCrashTest, KilledAtRandomMomentsTheFileKeepsAStateTheProcessReached)
     }
     const QString path = storage.competitionPath(name);
 
-    const unsigned seed = std::random_device{}();
+    bool seedGiven = false;
+    const unsigned seed = qEnvironmentVariableIsSet("PLYX_CRASH_SEED")
+                              ? static_cast<unsigned>(qEnvironmentVariable("PLYX_CRASH_SEED").toUInt(&seedGiven))
+                              : std::random_device{}();
+    if (qEnvironmentVariableIsSet("PLYX_CRASH_SEED")) {
+        ASSERT_TRUE(seedGiven) << "PLYX_CRASH_SEED is not a number";
+    }
+    bool killsGiven = false;
+    const int kills = qEnvironmentVariableIntValue("PLYX_CRASH_KILLS", &killsGiven);
+    const int kKills = killsGiven && kills > 0 ? kills : 30;
+    std::cout << "[          ] seed " << seed << " (PLYX_CRASH_SEED), " << kKills << " kills\n";
     SCOPED_TRACE(::testing::Message() << "seed " << seed);
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> pause(0, 40);
@@ -67,7 +80,6 @@ TEST(StorageCrashTest, KilledAtRandomMomentsTheFileKeepsAStateTheProcessReached)
     clock.start();
     qint64 stored = 0;
     int savesSeen = 0;
-    constexpr int kKills = 30;
     for (int round = 0; round < kKills; ++round) {
         SCOPED_TRACE(::testing::Message() << "round " << round);
         QProcess child;
