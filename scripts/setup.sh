@@ -8,6 +8,7 @@ PACKAGES=(
   libsqlite3-dev libxlsxwriter-dev libzip-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-roboto-unhinted poppler-utils unzip python3 python3-fonttools python3-brotli python3-docx python3-openpyxl
+  libreoffice-calc-nogui fonts-crosextra-carlito
 )
 
 missing=()

@@ -25,6 +25,9 @@ constexpr double kMinRowHeight = 15;
 const QColor kHeaderFill = QColor(0xee, 0xee, 0xee);
 const QColor kBestFill = QColor(0xe3, 0xef, 0xe6);
 const QColor kMuted = QColor(0x66, 0x66, 0x66);
+// Part of the printable height the page breaks plan to fill: room for
+// readers rounding row heights to device pixels.
+constexpr double kPageFill = 0.97;
 
 // The first n UTF-16 units, never ending inside a surrogate pair.
 QString cut(const QString& text, qsizetype n)
@@ -352,6 +355,28 @@ void writeParallelSheet(xlsx::Sheet& sheet, const ResultDocumentData& data, cons
     w.writeFooter(data.signatures, heats.nextRow);
 }
 
+// Page breaks keeping each crew's two rows on one page, the header lines and
+// the table's title row with the first crew, and the footer whole. Crews
+// take the rows [firstCrewRow, tableEnd), the footer [tableEnd, end).
+std::vector<int> crewPageBreaks(const xlsx::Sheet& sheet, int columns, int titleRow, int firstCrewRow, int tableEnd,
+                                int end)
+{
+    std::vector<PrintRow> rows;
+    rows.reserve(std::size_t(std::max(0, end)));
+    for (int r = 0; r < end; ++r) {
+        const bool keep = r < firstCrewRow || r >= tableEnd || (r - firstCrewRow) % 2 == 0;
+        rows.push_back({sheet.rowHeight(r), keep && r + 1 < end});
+    }
+    std::vector<double> widths;
+    for (int c = 0; c < columns; ++c)
+        widths.push_back(sheet.columnWidth(c));
+    // Excel's own column metrics give the largest scale a reader prints at;
+    // a reader with a wider default font shrinks the sheet more, so the
+    // planned pages only get roomier.
+    return pageBreakRows(rows, sheet.rowHeight(titleRow), xlsx::kProtocolPrintHeight * kPageFill,
+                         fitToWidthScale(widths, xlsx::kProtocolPrintWidth));
+}
+
 void writeSlalomDetailSheet(xlsx::Sheet& sheet, const ResultDocumentData& data)
 {
     constexpr double kSize = 8;
@@ -413,8 +438,9 @@ void writeSlalomDetailSheet(xlsx::Sheet& sheet, const ResultDocumentData& data)
         sheet.setRowHeight(row + 1, height);
         row += 2;
     }
-    w.writeFooter(data.signatures, row);
+    const int end = w.writeFooter(data.signatures, row);
     sheet.setPrintTitleRows(header, header);
+    sheet.setPageBreaks(crewPageBreaks(sheet, w.columns(), header, header + 1, row, end));
 }
 
 // Writes the titles of two header rows: `spanning` merged over both rows
@@ -593,6 +619,52 @@ int estimateRowHeight(const QString& text, const std::vector<double>& widths, in
     for (const QString& line : text.split(u'\n'))
         lines += std::max<qsizetype>(1, qsizetype(std::ceil(double(line.size()) / perLine)));
     return int(std::lround(double(lines) * size * 1.35 + 4));
+}
+
+std::vector<int> pageBreakRows(const std::vector<PrintRow>& rows, double titleHeight, double pageHeight,
+                               double scale)
+{
+    const double page = pageHeight / (scale > 0 ? scale : 1);
+    std::vector<int> breaks;
+    double used = 0;
+    bool fresh = true; // nothing on the page but the repeated titles
+    std::size_t first = 0;
+    while (first < rows.size()) {
+        std::size_t last = first;
+        double height = rows[first].height;
+        while (rows[last].keepWithNext && last + 1 < rows.size())
+            height += rows[++last].height;
+        if (used + height <= page) {
+            used += height;
+        } else if (!fresh && titleHeight + height <= page) {
+            breaks.push_back(int(first));
+            used = titleHeight + height;
+        } else {
+            // Taller than a page: cut between rows where the page runs out,
+            // where the printer would cut it anyway.
+            for (std::size_t r = first; r <= last; ++r) {
+                const double h = rows[r].height;
+                if (used + h > page && !(fresh && r == first)) {
+                    breaks.push_back(int(r));
+                    used = titleHeight + h;
+                } else {
+                    used += h;
+                }
+                fresh = false;
+            }
+        }
+        fresh = false;
+        first = last + 1;
+    }
+    return breaks;
+}
+
+double fitToWidthScale(const std::vector<double>& widths, double printWidth)
+{
+    double total = 0;
+    for (const double width : widths)
+        total += xlsx::columnPoints(width > 0 ? width : kDefaultColumnWidth);
+    return total > printWidth ? printWidth / total : 1.0;
 }
 
 QByteArray resultWorkbook(const std::vector<ResultSheetSource>& sheets, const WorkbookOptions& options)

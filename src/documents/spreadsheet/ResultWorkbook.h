@@ -33,6 +33,26 @@ QString uniqueSheetName(const QString& name, QSet<QString>& used);
 int estimateRowHeight(const QString& text, const std::vector<double>& widths, int firstColumn, int span = 1,
                       double size = 9);
 
+// A row as printed: its height in points and whether it must print on the
+// same page as the row after it.
+struct PrintRow {
+    double height = 15;
+    bool keepWithNext = false;
+};
+
+// The rows (0-based) that must start a printed page so that rows kept
+// together stay on one page: a run that would cross a page end moves whole
+// to the next page, below the title rows repeated there (`titleHeight`
+// points); a run taller than a page is left where it is for the printer to
+// split. The first row never starts a page. `pageHeight` is the printable
+// height of the paper in points, `scale` the print scale (1 = full size).
+std::vector<int> pageBreakRows(const std::vector<PrintRow>& rows, double titleHeight, double pageHeight,
+                               double scale);
+
+// The print scale fitting the columns (character units) one page wide into
+// `printWidth` points: never above 1.
+double fitToWidthScale(const std::vector<double>& widths, double printWidth);
+
 // One sheet of the workbook: the label it is named after and its protocol.
 struct ResultSheetSource {
     QString label;

@@ -7,6 +7,7 @@
 
 #include <xlsxwriter.h>
 
+#include <cmath>
 #include <tuple>
 
 namespace plyx::xlsx {
@@ -57,6 +58,14 @@ FormatKey keyOf(const CellStyle& s)
 
 } // namespace
 
+double columnPoints(double width)
+{
+    if (width <= 0)
+        return 0;
+    const double pixels = width < 1 ? std::round(width * 12) : std::round(width * 7) + 5;
+    return pixels * 0.75;
+}
+
 struct Workbook::Private {
     QTemporaryDir dir;
     QString path;
@@ -92,9 +101,16 @@ void Sheet::setColumnWidth(int column, double width)
     m_widths[column] = width;
 }
 
+double Sheet::rowHeight(int row) const
+{
+    const auto it = m_heights.find(row);
+    return it == m_heights.end() ? kDefaultRowHeight : it->second;
+}
+
 void Sheet::setRowHeight(int row, double points)
 {
     m_book.ensureOpen();
+    m_heights[row] = points;
     if (const lxw_error error = worksheet_set_row(sheetOf(m_worksheet), rowIndex(row), points, nullptr))
         fail(u"Не удалось задать высоту строки"_s, error);
 }
@@ -153,6 +169,21 @@ void Sheet::setPrintTitleRows(int firstRow, int lastRow)
     m_book.ensureOpen();
     if (const lxw_error error = worksheet_repeat_rows(sheetOf(m_worksheet), rowIndex(firstRow), rowIndex(lastRow)))
         fail(u"Не удалось задать сквозные строки"_s, error);
+}
+
+void Sheet::setPageBreaks(const std::vector<int>& rows)
+{
+    m_book.ensureOpen();
+    // The library takes a list ended by 0, which is why row 0 cannot break.
+    std::vector<lxw_row_t> breaks;
+    for (const int row : rows)
+        if (row > 0 && breaks.size() < LXW_BREAKS_MAX)
+            breaks.push_back(rowIndex(row));
+    if (breaks.empty())
+        return;
+    breaks.push_back(0);
+    if (const lxw_error error = worksheet_set_h_pagebreaks(sheetOf(m_worksheet), breaks.data()))
+        fail(u"Не удалось задать разрывы страниц"_s, error);
 }
 
 // ---- Workbook ------------------------------------------------------------------------------

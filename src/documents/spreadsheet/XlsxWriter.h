@@ -20,6 +20,19 @@
 
 namespace plyx::xlsx {
 
+inline constexpr double kDefaultRowHeight = 15;
+
+// The printable area of the page setProtocolPage gives, in points: A4
+// landscape (297 × 210 mm) less the left and right, top and bottom margins.
+inline constexpr double kProtocolPrintWidth = 297 / 25.4 * 72 - 2 * 0.3 * 72;
+inline constexpr double kProtocolPrintHeight = 210 / 25.4 * 72 - 2 * 0.4 * 72;
+
+// Printed points of a column `width` character units wide, as Excel lays it
+// out with the workbook's default font (Calibri 11: 7 pixels a character
+// and 5 pixels of padding at 96 pixels an inch). Readers that substitute a
+// wider font print the columns wider.
+double columnPoints(double width);
+
 enum class HAlign { Left, Center, Right };
 
 struct CellStyle {
@@ -48,6 +61,8 @@ public:
     // Character units; 0 when not set.
     double columnWidth(int column) const;
     void setColumnWidth(int column, double width);
+    // Points; kDefaultRowHeight when not set.
+    double rowHeight(int row) const;
     void setRowHeight(int row, double points);
 
     void write(int row, int column, const CellValue& value, const CellStyle& style);
@@ -61,6 +76,9 @@ public:
     void setProtocolPage();
     // Rows repeated at the top of every printed page.
     void setPrintTitleRows(int firstRow, int lastRow);
+    // Rows that start a new printed page, ascending; row 0 never does, and
+    // rows past the spreadsheet's limit of breaks are dropped.
+    void setPageBreaks(const std::vector<int>& rows);
 
 private:
     friend class Workbook;
@@ -69,6 +87,7 @@ private:
     Workbook& m_book;
     void* m_worksheet; // lxw_worksheet
     std::map<int, double> m_widths; // applied once, when the workbook is written
+    std::map<int, double> m_heights;
 };
 
 class Workbook {
