@@ -1,5 +1,7 @@
 #include "assets/fonts.h"
 #include "host/HostServices.h"
+#include "data/SaveWorker.h"
+#include "ui/app/AppRoot.h"
 #include "ui/app/MainWindow.h"
 #include "ui/app/SessionEnd.h"
 #include "ui/app/Translations.h"
@@ -17,7 +19,10 @@ int main(int argc, char** argv)
     plyx::ui::installRussianQtTranslations(app);
 
     plyx::QtHostServices host;
-    plyx::ui::MainWindow window(host.services());
+    plyx::ui::AppRoot::Options options;
+    // Saves write on a thread of their own: a slow drive never stalls typing.
+    options.storage.saveWorker = plyx::threadSaveWorker();
+    plyx::ui::MainWindow window(host.services(), std::move(options));
     host.setDialogParent(&window);
     // Logout or shutdown closes the window as its close button does.
     plyx::ui::SessionEnd sessionEnd(&window);

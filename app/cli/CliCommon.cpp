@@ -3,6 +3,7 @@
 #include "core/text.h"
 #include "core/vocabulary.h"
 #include "data/CompetitionSchema.h"
+#include "data/StoredValues.h"
 #include "db/Database.h"
 #include "db/FileIdentity.h"
 
@@ -41,6 +42,7 @@ OpenedFile openCompetition(const QString& path)
     if (opened.storedVersion == 0 && !hasTables(*opened.db))
         throw FileKindError(fileKindMessage(kKindCompetition));
     ensureCurrent(*opened.db, kKindCompetition, competitionMigrations());
+    checkCompetitionValues(*opened.db);
     return opened;
 }
 

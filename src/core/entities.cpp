@@ -1,5 +1,6 @@
 #include "core/entities.h"
 
+#include "core/penalties.h"
 #include "core/territory.h"
 #include "core/text.h"
 #include "db/Database.h"
@@ -189,7 +190,11 @@ CompetitionInfo readCompetition(const Database& db)
     info.websites = row->text("websites");
     info.rulesEdition = row->text("rules_edition");
     info.sportCode = row->text("sport_code");
-    info.slalomGates = static_cast<int>(row->integer("slalom_gates"));
+    // The count sizes the gate columns of screens and documents: a stored one
+    // the program cannot choose reads as none (files holding one are refused
+    // when opened).
+    const std::int64_t gates = row->integer("slalom_gates");
+    info.slalomGates = gates >= 0 && gates <= kMaxSlalomGates ? static_cast<int>(gates) : 0;
     info.templateId = row->text("template");
     info.createdAt = row->text("created_at");
     info.updatedAt = row->text("updated_at");

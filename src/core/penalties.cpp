@@ -111,7 +111,7 @@ Cs gatePenaltiesTotalCs(const std::vector<GatePenalty>& penalties)
 std::vector<int> gateCountOptions()
 {
     std::vector<int> options;
-    for (int count = 1; count <= 15; ++count)
+    for (int count = 1; count <= kMaxSlalomGates; ++count)
         options.push_back(count);
     return options;
 }

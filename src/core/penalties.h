@@ -61,7 +61,10 @@ struct GatePenalty {
 Cs gateCellsTotalCs(const std::vector<int>& cells);
 Cs gatePenaltiesTotalCs(const std::vector<GatePenalty>& penalties);
 
-// The gate counts the competition may choose: 1 to 15.
+// The most gates a slalom course can be given, and so the highest gate number.
+inline constexpr int kMaxSlalomGates = 15;
+
+// The gate counts the competition may choose: 1 to kMaxSlalomGates.
 std::vector<int> gateCountOptions();
 // A hint shown for a gate count outside the rules' 8–14; empty for 0 (not
 // chosen) and for counts within the rules. Any count is still accepted.

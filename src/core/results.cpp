@@ -79,12 +79,16 @@ int pointsForPlace(int place, const QString& discipline)
 
 std::vector<int> gateRow(const std::vector<GatePenalty>& gates, int gateCount)
 {
-    int length = std::max(gateCount, 0);
+    // A gate the program cannot number never sizes the row (files holding one
+    // are refused when opened; this holds for any database).
+    const auto numbered = [](const GatePenalty& g) { return g.gate >= 1 && g.gate <= kMaxSlalomGates; };
+    int length = std::clamp(gateCount, 0, kMaxSlalomGates);
     for (const GatePenalty& g : gates)
-        length = std::max(length, g.gate);
+        if (numbered(g))
+            length = std::max(length, g.gate);
     std::vector<int> row(static_cast<std::size_t>(length), 0);
     for (const GatePenalty& g : gates)
-        if (g.gate >= 1)
+        if (numbered(g))
             row[static_cast<std::size_t>(g.gate - 1)] = g.seconds;
     return row;
 }

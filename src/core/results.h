@@ -66,7 +66,8 @@ struct ResultRow {
 // sprint 100, parallel 200, slalom 300, long 400, anything else 0.
 int pointsForPlace(int place, const QString& discipline);
 
-// Length max(gateCount, highest penalised gate); 0 at clean gates.
+// Length max(gateCount, highest penalised gate); 0 at clean gates. Gate counts
+// and numbers above kMaxSlalomGates are left out.
 std::vector<int> gateRow(const std::vector<GatePenalty>& gates, int gateCount);
 
 // ---- Ranking ------------------------------------------------------------------------------

@@ -210,6 +210,10 @@ void saveGatePenalties(Database& db, CrewId crewId, const QString& discipline, i
         const int value = cells[i];
         if (value == 0)
             continue;
+        if (gate > kMaxSlalomGates)
+            throw Error(QStringLiteral("Ворот на трассе слалома не больше %1, а штраф указан на воротах %2")
+                            .arg(kMaxSlalomGates)
+                            .arg(gate));
         if (value != 5 && value != 50)
             throw Error(QStringLiteral("Штраф на воротах %1: %2 — бывает только 5 или 50 (V.16.18, V.16.19)")
                             .arg(gate)

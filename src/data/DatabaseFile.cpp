@@ -4,6 +4,8 @@
 #include "data/TempFiles.h"
 #include "host/Error.h"
 
+#include <QObject>
+
 #include <algorithm>
 #include <chrono>
 #include <utility>
@@ -25,12 +27,14 @@ void writeAtomically(const FileSystemBridge& fs, const QString& path, const QByt
 // ---- DatabaseFile ------------------------------------------------------------
 
 DatabaseFile::DatabaseFile(FileSystemBridge fs, QString path, std::unique_ptr<Database> db, Clock clock,
-                           TimerFactory timers)
+                           TimerFactory timers, std::shared_ptr<SaveWorker> worker)
     : m_fs(fs)
     , m_path(std::move(path))
     , m_db(std::move(db))
     , m_clock(std::move(clock))
     , m_timers(std::move(timers))
+    , m_worker(worker ? std::move(worker) : inlineSaveWorker())
+    , m_receiver(std::make_unique<QObject>())
 {
     m_autosave = m_timers(TimerMode::SingleShot, [this] { onAutosaveTimer(); });
     m_retry = m_timers(TimerMode::SingleShot, [this] { onRetryTimer(); });
@@ -42,16 +46,25 @@ DatabaseFile::~DatabaseFile()
 {
     m_autosave->stop();
     m_retry->stop();
+    saveBeforeDestruction();
+    // A save still running writes into this file's path and reports to its
+    // receiver: it must end first.
+    if (m_running)
+        m_running->done.wait();
+    m_dbSubscription.unsubscribe();
+}
+
+void DatabaseFile::saveBeforeDestruction()
+{
     // Owners close or flush their files; one dropped with changes pending
     // still gets its save rather than losing them without a word.
-    if (m_dirty && !m_closed && !m_saving && m_db->isOpen()) {
+    if (m_dirty && !m_closed && !(m_saving && !m_running) && !isTakenOver() && m_db->isOpen()) {
         try {
             flush();
         } catch (...) {
             reportSaveError(std::current_exception());
         }
     }
-    m_dbSubscription.unsubscribe();
 }
 
 Subscription DatabaseFile::subscribe(ChangeListener listener)
@@ -80,92 +93,167 @@ void DatabaseFile::onDatabaseChanged()
 
 void DatabaseFile::onAutosaveTimer()
 {
-    try {
-        runSaves(false);
-    } catch (...) {
-        reportSaveError(std::current_exception());
-    }
-}
-
-void DatabaseFile::onRetryTimer()
-{
-    try {
-        runSaves(true);
-    } catch (...) {
-        // Already shown as the error state; a toast every few seconds while
-        // a drive is away would only bury the rest.
-    }
-}
-
-void DatabaseFile::flush()
-{
-    // Asked for by someone: the disk may well be back, so the next automatic
-    // retry comes soon again.
-    m_retry->stop();
-    m_retryDelayMs = kFirstSaveRetryMs;
-    runSaves(false);
-}
-
-void DatabaseFile::runSaves(bool quiet)
-{
-    if (m_closed)
+    // Taken over: the state already says so, and a toast after every
+    // keystroke would say nothing new.
+    if (isTakenOver() || m_closed)
         return;
-    m_autosave->stop();
     if (m_saving) {
         // Saves never overlap: this one runs as soon as the current one ends,
         // and will export whatever the database holds by then.
         m_flushQueued = true;
         return;
     }
-    m_saving = true;
-    struct SavingGuard {
-        bool& saving;
-        ~SavingGuard() { saving = false; }
-    } guard{m_saving};
-    std::exception_ptr failure;
-    try {
-        saveStep(quiet);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    while (m_flushQueued) {
-        m_flushQueued = false;
-        try {
-            saveStep(false);
-        } catch (...) {
-            // Whoever queued it has returned long ago; tell the owner instead.
-            reportSaveError(std::current_exception());
-        }
-    }
-    if (failure)
-        std::rethrow_exception(failure);
+    beginSave(SaveKind::Automatic);
 }
 
-void DatabaseFile::saveStep(bool quiet)
+void DatabaseFile::onRetryTimer()
+{
+    // A save running now decides the state; its failure starts the next wait.
+    if (isTakenOver() || m_closed || m_saving)
+        return;
+    beginSave(SaveKind::Retry);
+}
+
+void DatabaseFile::flush()
+{
+    if (m_closed)
+        return;
+    // Asked for by someone: the disk may well be back, so the next automatic
+    // retry comes soon again.
+    m_retry->stop();
+    m_retryDelayMs = kFirstSaveRetryMs;
+    m_autosave->stop();
+    if (m_saving && !m_running) {
+        // From inside a save (the image being taken or written inline).
+        m_flushQueued = true;
+        return;
+    }
+    awaitSave();
+    if (!m_dirty)
+        return;
+    if (isTakenOver())
+        throw LockTakenOverError();
+    beginSave(SaveKind::Asked);
+    awaitSave();
+}
+
+void DatabaseFile::awaitSave()
+{
+    // Saves queued behind the awaited one start as it finishes; wait for them
+    // too, so that what was asked for is on disk on return.
+    while (m_running) {
+        m_running->done.wait();
+        finishSave();
+    }
+}
+
+void DatabaseFile::beginSave(SaveKind kind)
 {
     if (!m_dirty)
         return;
+    m_saving = true;
     // Cleared before the export: a change from here on belongs to the next save.
     m_dirty = false;
+    const std::uint64_t id = ++m_lastSaveId;
+    std::shared_future<void> done;
     try {
-        if (!quiet)
+        if (kind != SaveKind::Retry)
             setSaveState({SaveStatus::Saving, m_saveState.lastSavedAt});
         const QByteArray image = m_db->exportImage();
-        writeAtomically(m_fs, m_path, image, m_clock());
+        SaveWorker::Job job = [fs = m_fs, path = m_path, image, now = m_clock(), guard = writeGuard()] {
+            // Read before anything is written: a window whose file another
+            // one took over must not put its older state over theirs.
+            if (guard)
+                guard();
+            writeAtomically(fs, path, image, now);
+        };
+        // Runs on the worker; the receiver lives as long as this file, which
+        // waits for a running save before it goes.
+        QObject* receiver = m_receiver.get();
+        auto posted = [this, receiver, id] {
+            QMetaObject::invokeMethod(
+                receiver,
+                [this, id] {
+                    if (m_running && m_running->id == id)
+                        finishSave();
+                },
+                Qt::QueuedConnection);
+        };
+        done = m_worker->post(std::move(job), std::move(posted));
     } catch (...) {
-        m_dirty = true;
-        setSaveState({SaveStatus::Error, m_saveState.lastSavedAt});
-        // A save after a change that fails as well leaves the pending retry
-        // where it is: the back-off counts the retries only.
-        if (!m_retry->isActive()) {
-            m_retry->start(std::chrono::milliseconds(m_retryDelayMs));
-            m_retryDelayMs = std::min(m_retryDelayMs * 2, kMaxSaveRetryMs);
-        }
-        throw;
+        std::promise<void> failed;
+        failed.set_exception(std::current_exception());
+        done = failed.get_future().share();
     }
+    m_running = RunningSave{id, kind, done};
+    // An inline worker has written already.
+    if (done.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        finishSave();
+}
+
+void DatabaseFile::finishSave()
+{
+    const RunningSave save = *m_running;
+    m_running.reset();
+    std::exception_ptr failure;
+    try {
+        save.done.get();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    {
+        // A listener that throws here must not leave the file saving for good.
+        struct SavingReset {
+            bool& saving;
+            ~SavingReset() { saving = false; }
+        } reset{m_saving};
+        if (!failure) {
+            m_retry->stop();
+            m_retryDelayMs = kFirstSaveRetryMs;
+            setSaveState({m_dirty ? SaveStatus::Dirty : SaveStatus::Saved, m_clock()});
+        } else {
+            m_dirty = true;
+            bool takenOver = false;
+            try {
+                std::rethrow_exception(failure);
+            } catch (const LockTakenOverError&) {
+                takenOver = true;
+            } catch (...) {
+            }
+            if (takenOver) {
+                lockLost();
+            } else {
+                setSaveState({SaveStatus::Error, m_saveState.lastSavedAt});
+                // A save after a change that fails as well leaves the pending
+                // retry where it is: the back-off counts the retries only.
+                if (!m_retry->isActive()) {
+                    m_retry->start(std::chrono::milliseconds(m_retryDelayMs));
+                    m_retryDelayMs = std::min(m_retryDelayMs * 2, kMaxSaveRetryMs);
+                }
+            }
+        }
+    }
+    if (m_flushQueued && !m_closed && !isTakenOver()) {
+        m_flushQueued = false;
+        // Whoever queued it has returned long ago; a failure goes to the owner.
+        beginSave(SaveKind::Automatic);
+    }
+    m_flushQueued = false;
+    if (failure) {
+        if (save.kind == SaveKind::Asked)
+            std::rethrow_exception(failure);
+        if (save.kind == SaveKind::Automatic)
+            reportSaveError(failure);
+    }
+}
+
+void DatabaseFile::takeOver()
+{
+    if (isTakenOver())
+        return;
+    m_autosave->stop();
     m_retry->stop();
-    m_retryDelayMs = kFirstSaveRetryMs;
-    setSaveState({m_dirty ? SaveStatus::Dirty : SaveStatus::Saved, m_clock()});
+    setSaveState({SaveStatus::Error, m_saveState.lastSavedAt, true});
 }
 
 void DatabaseFile::setSaveState(SaveState state)
@@ -187,9 +275,30 @@ void DatabaseFile::close()
 {
     if (m_closed)
         return;
-    if (m_saving)
+    if (m_saving && !m_running)
         throw Error(QStringLiteral("Файл «%1» ещё сохраняется").arg(m_path));
     flush();
+    detach();
+}
+
+void DatabaseFile::closeWithoutSaving()
+{
+    if (m_closed)
+        return;
+    if (m_saving && !m_running)
+        throw Error(QStringLiteral("Файл «%1» ещё сохраняется").arg(m_path));
+    // A save already handed over ends before the file is let go; its outcome
+    // no longer matters.
+    if (m_running) {
+        m_running->done.wait();
+        m_running.reset();
+        m_saving = false;
+    }
+    detach();
+}
+
+void DatabaseFile::detach()
+{
     m_autosave->stop();
     m_retry->stop();
     m_dbSubscription.unsubscribe();
@@ -205,6 +314,9 @@ CompetitionFile::~CompetitionFile()
 {
     if (m_heartbeat)
         m_heartbeat->stop();
+    // Here, not in the base: only while this part lives does the save look
+    // at the lock first.
+    saveBeforeDestruction();
 }
 
 void CompetitionFile::startLock(const QString& owner, Clock clock)
@@ -220,11 +332,36 @@ void CompetitionFile::onHeartbeat()
 {
     if (!m_lockOwner)
         return;
+    bool stillOurs = true;
     try {
-        refreshLock(fs(), path(), *m_lockOwner, m_lockClock);
+        stillOurs = refreshLock(fs(), path(), *m_lockOwner, m_lockClock);
     } catch (const std::exception&) {
         // The next beat tries again; the lock only goes stale after four misses.
     }
+    if (!stillOurs)
+        lockLost();
+}
+
+std::function<void()> CompetitionFile::writeGuard() const
+{
+    if (!m_lockOwner)
+        return {};
+    // An unreadable lock proves nothing either way; the write then goes on
+    // (and most likely fails on the same disk).
+    return [fs = fs(), path = path(), owner = *m_lockOwner] {
+        const auto lock = readLock(fs, lockPath(path));
+        if (lock && lock->owner != owner)
+            throw LockTakenOverError();
+    };
+}
+
+void CompetitionFile::lockLost()
+{
+    if (m_heartbeat)
+        m_heartbeat->stop();
+    // The lock is the other window's now: never renewed nor removed from here.
+    m_lockOwner.reset();
+    takeOver();
 }
 
 void CompetitionFile::releaseLock()

@@ -15,11 +15,22 @@
 // keystroke. These automatic retries keep the error state visible until one
 // succeeds and report nothing further (the state already says it).
 //
-// Single-threaded: use from the thread that made it (timers fire there).
+// A file can be taken over (a competition whose lock another window now
+// holds): from then on nothing is written to it at all, the state stays Error
+// with takenOver set, and the changes stay in memory, where they can still be
+// saved as a copy elsewhere.
+//
+// The disk part of a save runs on a SaveWorker (see SaveWorker.h); the image
+// is taken on the file's thread, and the outcome comes back to it. A save is
+// "running" from the moment its image is taken until its outcome is back.
+//
+// Single-threaded: use from the thread that made it (timers fire there, and
+// outcomes of a thread worker arrive there through its event loop).
 
 #include "data/Clock.h"
 #include "data/FileSystemBridge.h"
 #include "data/ListenerSet.h"
+#include "data/SaveWorker.h"
 #include "data/Timer.h"
 #include "db/Database.h"
 
@@ -29,8 +40,11 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
+
+class QObject;
 
 namespace plyx {
 
@@ -43,6 +57,9 @@ enum class SaveStatus { Saved, Dirty, Saving, Error };
 struct SaveState {
     SaveStatus status = SaveStatus::Saved;
     std::optional<QDateTime> lastSavedAt; // none until the first save of this run
+    // Another window holds the file now: nothing more is written to it, the
+    // status stays Error and the changes live in memory only.
+    bool takenOver = false;
 
     bool operator==(const SaveState&) const = default;
 };
@@ -61,9 +78,10 @@ public:
 
     // Takes over `db`, which must already be identified and migrated: from
     // here on every statement on it is a change to be saved. Destroying a
-    // file with unsaved changes saves them (a failure goes to onSaveError).
+    // file with unsaved changes saves them (a failure goes to onSaveError)
+    // and waits for a save still running. No worker: saves run inline.
     DatabaseFile(FileSystemBridge fs, QString path, std::unique_ptr<Database> db, Clock clock = systemClock,
-                 TimerFactory timers = qtTimers());
+                 TimerFactory timers = qtTimers(), std::shared_ptr<SaveWorker> worker = nullptr);
     virtual ~DatabaseFile();
     DatabaseFile(const DatabaseFile&) = delete;
     DatabaseFile& operator=(const DatabaseFile&) = delete;
@@ -87,13 +105,15 @@ public:
     int delayMs() const { return m_delayMs; }
     // An automatic retry of a failed save is waiting.
     bool isRetryScheduled() const { return m_retry->isActive(); }
+    // A save has taken its image and its outcome is not back yet.
+    bool isSaving() const { return m_saving; }
 
-    // Writes everything changed so far; throws the error of a failed write
-    // (the state is then SaveStatus::Error). Being asked for, it also starts
-    // the back-off of the automatic retries over. Called while a save is running
-    // (from a listener or a file operation) it only queues one more save,
-    // which runs right after the current one and reports a failure through
-    // onSaveError.
+    // Writes everything changed so far, waiting for a save already running;
+    // throws the error of a failed write (the state is then
+    // SaveStatus::Error). Being asked for, it also starts the back-off of the
+    // automatic retries over. Called from inside a save (a listener or a file
+    // operation) it only queues one more save, which runs right after the
+    // current one and reports a failure through onSaveError.
     void flush();
 
     // Stops the lock heartbeat and deletes the lock file when this window
@@ -101,11 +121,18 @@ public:
     // fails.
     virtual void releaseLock() {}
 
+    // Whether another window took the file over (see SaveState::takenOver).
+    bool isTakenOver() const { return m_saveState.takenOver; }
+
     // flush, stop listening to db, releaseLock, close db, in that order;
     // stops at the first failing step and throws its error, so a failed
-    // final save leaves the file open, listened to and locked. Refused while
-    // a save is running.
+    // final save leaves the file open, listened to and locked. Refused from
+    // inside a save.
     void close();
+    // Like close, but writes nothing: for a file another window took over,
+    // whose unsaved changes the user chose to drop (or kept as a copy).
+    // Refused while a save is running.
+    void closeWithoutSaving();
     bool isClosed() const { return m_closed; }
     // Whether changes of db() still reach this file.
     bool isListening() const { return m_listening; }
@@ -117,16 +144,37 @@ public:
 protected:
     const FileSystemBridge& fs() const { return m_fs; }
     const TimerFactory& timers() const { return m_timers; }
+    // Runs on the worker before every write of the stored file; throws
+    // LockTakenOverError to stop it when the file is no longer this window's.
+    // None: nothing to check.
+    virtual std::function<void()> writeGuard() const { return {}; }
+    // A write was stopped by LockTakenOverError; by default takeOver.
+    virtual void lockLost() { takeOver(); }
+    // From here on nothing is written: automatic saves and retries stop, a
+    // flush with changes throws LockTakenOverError, the state shows it.
+    void takeOver();
+    // The save of a file dropped with changes pending (a failure goes to
+    // onSaveError); derived files call it from their own destructor so that
+    // their writeGuard still applies.
+    void saveBeforeDestruction();
 
 private:
+    // Who started a save decides how its failure is told: an automatic save
+    // through onSaveError, a retry not at all (the state shows it), a flush by
+    // throwing. A retry also keeps the state at SaveStatus::Error meanwhile.
+    enum class SaveKind { Automatic, Retry, Asked };
+
     void onDatabaseChanged();
     void onAutosaveTimer();
     void onRetryTimer();
-    // flush without touching the back-off; `quiet` keeps the state at
-    // SaveStatus::Error while the write runs.
-    void runSaves(bool quiet);
-    void saveStep(bool quiet);
+    // Takes the image and hands the write to the worker; nothing when clean.
+    void beginSave(SaveKind kind);
+    // Takes the outcome of the running save; throws its failure for Asked.
+    void finishSave();
+    // Waits for the running save, if any, and takes its outcome.
+    void awaitSave();
     void setSaveState(SaveState state);
+    void detach();
     void reportSaveError(const std::exception_ptr& error) const;
 
     FileSystemBridge m_fs;
@@ -138,8 +186,19 @@ private:
 
     std::uint64_t m_version = 0;
     bool m_dirty = false;        // changes since the last export that was written
-    bool m_saving = false;       // inside flush(); further flushes are queued
+    bool m_saving = false;       // a save is running; further flushes are queued
     bool m_flushQueued = false;
+    std::shared_ptr<SaveWorker> m_worker;
+    // The running save, once handed to the worker.
+    struct RunningSave {
+        std::uint64_t id = 0;
+        SaveKind kind = SaveKind::Automatic;
+        std::shared_future<void> done;
+    };
+    std::optional<RunningSave> m_running;
+    std::uint64_t m_lastSaveId = 0;
+    // Receives the outcomes of a thread worker on this file's thread.
+    std::unique_ptr<QObject> m_receiver;
     int m_retryDelayMs = kFirstSaveRetryMs; // the wait before the next automatic retry
     bool m_listening = false;
     bool m_closed = false;
@@ -159,8 +218,10 @@ public:
     ~CompetitionFile() override;
 
     // Remembers the owner and renews the lock every kLockHeartbeatMs; a
-    // failed renewal is ignored. Once another window has taken the lock
-    // over, the renewals leave it alone.
+    // failed renewal is ignored. Once the heartbeat or a save finds another
+    // window's lock, the file is taken over: the heartbeat stops, the lock
+    // and the stored file are left to that window, and every change stays in
+    // memory (see DatabaseFile::isTakenOver).
     void startLock(const QString& owner, Clock clock);
     void releaseLock() override;
 
@@ -169,6 +230,8 @@ public:
 
 private:
     void onHeartbeat();
+    std::function<void()> writeGuard() const override;
+    void lockLost() override;
 
     std::optional<QString> m_lockOwner;
     Clock m_lockClock;

@@ -64,6 +64,12 @@ FileLockedError::FileLockedError()
 {
 }
 
+LockTakenOverError::LockTakenOverError()
+    : Error(QStringLiteral("Соревнование открыто в другом окне приложения: изменения этого окна в файл больше не "
+                           "записываются. Сохраните их копией."))
+{
+}
+
 QString lockPath(const QString& path)
 {
     return path + QStringLiteral(".lock");
@@ -129,7 +135,7 @@ void acquireLock(const FileSystemBridge& fs, const QString& path, const QString&
         throw FileLockedError();
 }
 
-void refreshLock(const FileSystemBridge& fs, const QString& path, const QString& owner, const Clock& clock)
+bool refreshLock(const FileSystemBridge& fs, const QString& path, const QString& owner, const Clock& clock)
 {
     const QString file = lockPath(path);
     if (!lockPresent(fs, file)) {
@@ -137,12 +143,14 @@ void refreshLock(const FileSystemBridge& fs, const QString& path, const QString&
             createLock(fs, file, owner, clock);
         } catch (const FileExistsError&) {
             // Another window created it meanwhile: it is theirs now.
+            return !heldByOther(readLock(fs, file), owner);
         }
-        return;
+        return true;
     }
     if (heldByOther(readLock(fs, file), owner))
-        return;
+        return false;
     writeLock(fs, file, owner, clock);
+    return true;
 }
 
 void removeOwnLock(const FileSystemBridge& fs, const QString& path, const QString& owner)

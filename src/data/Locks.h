@@ -27,6 +27,13 @@ public:
     FileLockedError();
 };
 
+// Another window took the competition over while this one had it open: the
+// file is theirs now and this window writes nothing more to it.
+class LockTakenOverError : public Error {
+public:
+    LockTakenOverError();
+};
+
 struct LockInfo {
     QString owner;
     QString at;
@@ -56,8 +63,8 @@ void createLock(const FileSystemBridge& fs, const QString& lockFile, const QStri
 void acquireLock(const FileSystemBridge& fs, const QString& path, const QString& owner, const Clock& clock,
                  bool force = false);
 // Renews the lock unless another owner holds it now; recreates a missing one
-// unless another window does so first.
-void refreshLock(const FileSystemBridge& fs, const QString& path, const QString& owner, const Clock& clock);
+// unless another window does so first. False when another owner holds it.
+bool refreshLock(const FileSystemBridge& fs, const QString& path, const QString& owner, const Clock& clock);
 // Deletes the lock file unless another owner holds it now.
 void removeOwnLock(const FileSystemBridge& fs, const QString& path, const QString& owner);
 

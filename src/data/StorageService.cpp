@@ -5,6 +5,7 @@
 #include "data/CompetitionSchema.h"
 #include "data/Locks.h"
 #include "data/Registry.h"
+#include "data/StoredValues.h"
 #include "data/TempFiles.h"
 #include "host/Paths.h"
 
@@ -84,6 +85,7 @@ StorageService::StorageService(FileSystemBridge fs, Options options)
     , m_newId(std::move(options.newId))
     , m_timers(std::move(options.timers))
     , m_ownerId(options.ownerId.isEmpty() ? randomUuid() : std::move(options.ownerId))
+    , m_saveWorker(std::move(options.saveWorker))
 {
 }
 
@@ -143,14 +145,19 @@ std::unique_ptr<File> StorageService::openExisting(const QString& path, const QS
         checkOwnSchema(*db);
         writeBackup(backupName, bytes, extension);
         ensureCurrent(*db, kind, migrations);
+        // Before the migrated file replaces the stored one.
+        if (kind == kKindCompetition)
+            checkCompetitionValues(*db);
         bytes = db->exportImage();
         writeAtomically(m_fs, path, bytes, m_clock());
     } else {
         ensureCurrent(*db, kind, migrations);
+        if (kind == kKindCompetition)
+            checkCompetitionValues(*db);
     }
     if (stored)
         *stored = std::move(bytes);
-    return std::make_unique<File>(m_fs, path, std::move(db), m_clock, m_timers);
+    return std::make_unique<File>(m_fs, path, std::move(db), m_clock, m_timers, m_saveWorker);
 }
 
 std::unique_ptr<RegistryFile> StorageService::openRegistry()
@@ -160,7 +167,7 @@ std::unique_ptr<RegistryFile> StorageService::openRegistry()
         auto db = std::make_unique<Database>();
         ensureCurrent(*db, kKindRegistry, registryMigrations());
         writeAtomically(m_fs, path, db->exportImage(), m_clock());
-        return std::make_unique<RegistryFile>(m_fs, path, std::move(db), m_clock, m_timers);
+        return std::make_unique<RegistryFile>(m_fs, path, std::move(db), m_clock, m_timers, m_saveWorker);
     }
     return openExisting<RegistryFile>(path, kKindRegistry, registryMigrations(), kRegistryBackupName,
                                       kRegistryExtension, nullptr);
@@ -180,7 +187,7 @@ std::unique_ptr<CompetitionFile> StorageService::createCompetition(const QString
         throw AlreadyExistsError(fileName);
     writeAtomically(m_fs, path, db->exportImage(), m_clock());
     acquireLock(m_fs, path, m_ownerId, m_clock);
-    auto file = std::make_unique<CompetitionFile>(m_fs, path, std::move(db), m_clock, m_timers);
+    auto file = std::make_unique<CompetitionFile>(m_fs, path, std::move(db), m_clock, m_timers, m_saveWorker);
     file->startLock(m_ownerId, m_clock);
     return file;
 }
@@ -218,6 +225,7 @@ CompetitionList StorageService::listCompetitions()
             const auto db = readDatabase(competitionPath(name));
             // In memory only: listing never writes a file.
             ensureCurrent(*db, kKindCompetition, competitionMigrations());
+            checkCompetitionValues(*db);
             const CompetitionInfo info = readCompetition(*db);
             list.items.push_back({name, info.uid, info.title, info.status, info.dateStart, info.dateEnd,
                                   placeOf(info), info.templateId, info.createdAt});
@@ -253,6 +261,7 @@ ImportResult StorageService::importCompetition(const QString& source, RegistryFi
     if (kind != kKindCompetition)
         throw FileKindError(QStringLiteral("Этот файл не является файлом соревнования"));
     ensureCurrent(*db, kKindCompetition, competitionMigrations());
+    checkCompetitionValues(*db);
 
     const QString uid = readCompetition(*db).uid;
     if (!isCanonicalUuid(uid))
@@ -274,6 +283,7 @@ QString StorageService::duplicateCompetition(const QString& fileName)
 {
     const auto db = readDatabase(competitionPath(fileName));
     ensureCurrent(*db, kKindCompetition, competitionMigrations());
+    checkCompetitionValues(*db);
 
     const QString uid = m_newId();
     const QString now = instantText(m_clock());
@@ -301,6 +311,18 @@ QString StorageService::duplicateCompetition(const QString& fileName)
         throw AlreadyExistsError(copyName);
     writeAtomically(m_fs, path, db->exportImage(), m_clock());
     return copyName;
+}
+
+void StorageService::saveCompetitionCopy(CompetitionFile& file, const QString& destination)
+{
+    Database copy(file.db().exportImage());
+    const QString now = instantText(m_clock());
+    QString title = readCompetition(copy).title;
+    if (title.isEmpty())
+        title = QStringLiteral("Без названия");
+    copy.run(QStringLiteral("UPDATE competition SET uid = ?, title = ?, updated_at = ? WHERE id = 1"),
+             {m_newId(), title + QStringLiteral(" (копия)"), now});
+    m_fs.writeFile(destination, copy.exportImage());
 }
 
 void StorageService::deleteCompetition(const QString& fileName)

@@ -14,7 +14,8 @@
 // rename. All file access goes through the FileSystemBridge.
 //
 // Every operation completes or throws; failures carry the text for the user
-// (shown through errorText). Single-threaded.
+// (shown through errorText). Single-threaded, except that the writes of the
+// open files' saves run on Options::saveWorker when one is given.
 
 #include "data/Clock.h"
 #include "data/DatabaseFile.h"
@@ -87,6 +88,8 @@ public:
         IdSource newId = randomUuid;
         TimerFactory timers = qtTimers();
         QString ownerId; // empty: a fresh random UUID
+        // Where the files' saves write; none: inline, done when the save returns.
+        std::shared_ptr<SaveWorker> saveWorker;
     };
 
     explicit StorageService(FileSystemBridge fs);
@@ -112,8 +115,10 @@ public:
     std::unique_ptr<CompetitionFile> createCompetition(const QString& templateId = QStringLiteral("standard"));
     // Locks (FileLockedError while another live window holds the lock and
     // `force` is off), reads, migrates when old (with a backup before and
-    // after), backs up, and starts the lock heartbeat. On failure the lock is
-    // given back and the file on disk is as it was.
+    // after), backs up, and starts the lock heartbeat. A file holding a
+    // number the program never writes is refused (DamagedValueError, see
+    // StoredValues.h), here as in listing, import and duplicate. On failure
+    // the lock is given back and the file on disk is as it was.
     std::unique_ptr<CompetitionFile> openCompetition(const QString& fileName, bool force = false);
     // Every "*.plyx" of the competitions folder, read and identified in
     // memory; files that fail are listed as broken. Writes nothing.
@@ -128,6 +133,12 @@ public:
     // A copy under a new uid without dates, start numbers, results, start
     // lists and publications; gives the new file name. Not opened, not locked.
     QString duplicateCompetition(const QString& fileName);
+    // Writes what `file` holds in memory to `destination` as a competition
+    // of its own: a new uid (so that importing it later neither replaces nor
+    // collides with the original) and " (копия)" after the title. The open
+    // file, its stored file and its lock are left as they are. For a window
+    // whose competition another window took over.
+    void saveCompetitionCopy(CompetitionFile& file, const QString& destination);
     // To the recycle bin; backups and any lock file stay.
     void deleteCompetition(const QString& fileName);
     // Saves the open competition (throws when that fails), then backs up the
@@ -150,6 +161,7 @@ private:
     IdSource m_newId;
     TimerFactory m_timers;
     QString m_ownerId;
+    std::shared_ptr<SaveWorker> m_saveWorker;
     QString m_root;
     QString m_competitionsDir;
     QString m_backupsDir;

@@ -1,14 +1,18 @@
 #include "ui/app/AppRoot.h"
 
+#include "core/entities.h"
 #include "core/publication.h"
 #include "data/DatabaseFile.h"
 #include "data/FileSystemBridge.h"
 #include "db/FileIdentity.h"
+#include "host/DialogService.h"
 #include "ui/app/ScreenFactory.h"
 #include "ui/app/ToastStack.h"
 #include "ui/app/TopBar.h"
+#include "ui/screens/CompetitionLabels.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -132,6 +136,7 @@ AppRoot::AppRoot(HostServices host, Options options, QWidget* parent)
     connect(m_topBar, &TopBar::backToListClicked, this, &AppRoot::backToList);
     connect(m_topBar, &TopBar::themeToggled, this, &AppRoot::toggleTheme);
     m_topBar->saveIndicator()->setOnRetry([this] { retrySave(); });
+    m_topBar->saveIndicator()->setOnSaveCopy([this] { saveCopy(); });
     m_backupTimer = m_options.timers(TimerMode::Repeating, [this] { runBackup(); });
 
     setTheme(storedTheme());
@@ -366,6 +371,7 @@ void AppRoot::adoptCompetition(std::unique_ptr<CompetitionFile> file, bool isNew
         return;
     }
     m_file = std::move(file);
+    m_copiedVersion.reset();
     m_file->onSaveError = [this](const std::exception_ptr& error) {
         toast(QStringLiteral("Не удалось сохранить соревнование: %1").arg(errorText(error)), ToastKind::Error);
     };
@@ -398,6 +404,10 @@ void AppRoot::finishClosing()
         showScreen(Screen::list());
         return;
     }
+    if (m_file->isTakenOver()) {
+        closeTakenOver();
+        return;
+    }
     std::exception_ptr failure;
     try {
         m_storage->backupCompetition(*m_file);
@@ -426,6 +436,66 @@ void AppRoot::finishClosing()
     // The closing screen holds no file, so nothing refers to it any more.
     m_file.reset();
     showScreen(Screen::list());
+}
+
+void AppRoot::closeTakenOver()
+{
+    // The stored file and the lock are the other window's now: nothing of
+    // them is written or removed, and no backup is made of their file.
+    const bool unsaved = m_file->isDirty() && m_copiedVersion != m_file->getVersion();
+    if (unsaved) {
+        const QString saveLabel = QStringLiteral("Сохранить копию…");
+        const QString answer = m_host.dialogs->messageDialog(
+            QStringLiteral("Это соревнование открыли в другом окне приложения, и изменения этого окна не записаны в "
+                           "файл.\nСохранить их копией?"),
+            QStringLiteral("Закрытие соревнования"), MessageKind::Warning,
+            MessageButtons::yesNoCancel(saveLabel, QStringLiteral("Не сохранять"), QStringLiteral("Отмена")));
+        const bool dropped = answer == QStringLiteral("Не сохранять");
+        if (!dropped && !(answer == saveLabel && saveCopy())) {
+            showScreen(m_screenBeforeClosing);
+            return;
+        }
+    }
+    try {
+        m_file->closeWithoutSaving();
+    } catch (...) {
+        toast(QStringLiteral("Ошибка при закрытии соревнования: %1").arg(errorText(std::current_exception())),
+              ToastKind::Error);
+    }
+    m_file->onSaveError = nullptr;
+    m_file.reset();
+    showScreen(Screen::list());
+}
+
+bool AppRoot::saveCopy()
+{
+    if (!m_file || !m_host.dialogs)
+        return false;
+    CompetitionListItem item;
+    try {
+        const CompetitionInfo info = readCompetition(m_file->db());
+        item.title = info.title;
+        item.dateStart = info.dateStart;
+    } catch (...) {
+        // The name is only a suggestion.
+    }
+    item.title = (item.title.trimmed().isEmpty() ? QStringLiteral("Соревнование") : item.title) +
+                 QStringLiteral(" (копия)");
+    const std::optional<QString> path = m_host.dialogs->saveDialog(
+        QStringLiteral("Сохранить копию соревнования"),
+        {FileFilter{QStringLiteral("Соревнование"), {QStringLiteral("plyx")}}}, suggestedCopyName(item));
+    if (!path)
+        return false;
+    try {
+        m_storage->saveCompetitionCopy(*m_file, *path);
+    } catch (...) {
+        toast(QStringLiteral("Не удалось сохранить копию: %1").arg(errorText(std::current_exception())),
+              ToastKind::Error);
+        return false;
+    }
+    m_copiedVersion = m_file->getVersion();
+    toast(QStringLiteral("Копия сохранена"));
+    return true;
 }
 
 void AppRoot::retrySave()
@@ -490,7 +560,8 @@ void AppRoot::runTask(TaskEntry& entry)
 
 void AppRoot::runBackup()
 {
-    if (!m_screen.file)
+    // A file another window took over is backed up by that window.
+    if (!m_screen.file || m_screen.file->isTakenOver())
         return;
     try {
         m_storage->backupCompetition(*m_screen.file);
@@ -516,11 +587,28 @@ void AppRoot::prepareWindowClose()
         }
     }
     if (m_file) {
+        if (m_file->isTakenOver()) {
+            keepTakenOverChanges();
+            return;
+        }
         try {
             m_file->flush();
         } catch (...) {
         }
         releaseQuietly(*m_file);
+    }
+}
+
+void AppRoot::keepTakenOverChanges()
+{
+    // Nobody can be asked any more, and the stored file is the other
+    // window's: the changes go where the competition's backups are kept.
+    if (!m_file->isDirty() || m_copiedVersion == m_file->getVersion())
+        return;
+    try {
+        m_storage->writeBackup(QFileInfo(m_file->path()).completeBaseName(), m_file->db().exportImage(),
+                               QStringLiteral(".plyx"));
+    } catch (...) {
     }
 }
 

@@ -27,6 +27,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -125,7 +126,13 @@ private:
     void runBackup();
     void approveDue(CompetitionFile& file);
     void retrySave();
+    // "Сохранить копию…": the open competition as held in memory, under a new
+    // uid, wherever the user chooses. False when cancelled or failed.
+    bool saveCopy();
     void finishClosing();
+    void closeTakenOver();
+    // At window close: the changes of a taken-over file go to its backups.
+    void keepTakenOverChanges();
     Theme storedTheme() const;
     void storeTheme(Theme theme) const;
 
@@ -141,6 +148,8 @@ private:
     Screen m_screenBeforeClosing;
     unsigned m_generation = 0; // counts screens shown; stale requests carry an old one
     bool m_windowClosing = false;
+    // The open competition's version when a copy of it was last saved.
+    std::optional<std::uint64_t> m_copiedVersion;
     Theme m_theme = Theme::Light;
 
     std::unique_ptr<Timer> m_backupTimer;

@@ -62,6 +62,8 @@ QIcon drawnThemeIcon(bool dark)
 
 QString saveStatusText(const SaveState& state)
 {
+    if (state.takenOver)
+        return QStringLiteral("Не сохранено: открыто в другом окне");
     switch (state.status) {
     case SaveStatus::Error:
         return QStringLiteral("Не сохранено");
@@ -97,9 +99,18 @@ SaveIndicator::SaveIndicator(QWidget* parent)
         if (m_onRetry)
             m_onRetry();
     });
+    m_saveCopy = new QPushButton(QStringLiteral("Сохранить копию…"), this);
+    m_saveCopy->setObjectName(QStringLiteral("saveCopyButton"));
+    m_saveCopy->setCursor(Qt::PointingHandCursor);
+    m_saveCopy->setStyleSheet(m_retry->styleSheet());
+    connect(m_saveCopy, &QPushButton::clicked, this, [this] {
+        if (m_onSaveCopy)
+            m_onSaveCopy();
+    });
     row->addWidget(m_dot, 0, Qt::AlignVCenter);
     row->addWidget(m_label);
     row->addWidget(m_retry);
+    row->addWidget(m_saveCopy);
     showState(SaveState{});
 }
 
@@ -126,9 +137,15 @@ void SaveIndicator::showState(const SaveState& state)
         m_label->setProperty("plyxRole", role);
         repolish(m_label);
     }
+    m_label->setToolTip(state.takenOver ? QStringLiteral("Это соревнование открыли в другом окне приложения. Изменения "
+                                                         "этого окна в файл больше не записываются — сохраните их "
+                                                         "копией.")
+                                        : QString());
     // The green dot belongs to the calm texts only.
     m_dot->setVisible(!failed);
-    m_retry->setVisible(failed);
+    // Retrying cannot help a file another window holds now.
+    m_retry->setVisible(failed && !state.takenOver);
+    m_saveCopy->setVisible(state.takenOver);
 }
 
 TopBar::TopBar(QWidget* parent)

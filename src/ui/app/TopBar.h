@@ -4,8 +4,9 @@
 // right. In order: the save indicator of the open competition, the button
 // back to the competitions list, the theme switch (always, last).
 //
-// Object names: "topBar", "saveIndicator" with "saveDot", "saveStatusLabel"
-// and "retrySaveButton"; "backToListButton"; "themeSwitchButton".
+// Object names: "topBar", "saveIndicator" with "saveDot", "saveStatusLabel",
+// "retrySaveButton" and "saveCopyButton"; "backToListButton";
+// "themeSwitchButton".
 
 #include "data/DatabaseFile.h"
 #include "ui/Theme.h"
@@ -22,7 +23,8 @@ class QToolButton;
 namespace plyx::ui {
 
 // The indicator's text for a save state: "Сохраняется…", "Сохранено",
-// "Сохранено в {ЧЧ:ММ}" (local time of the last save) or "Не сохранено".
+// "Сохранено в {ЧЧ:ММ}" (local time of the last save), "Не сохранено", or,
+// once another window took the file over, "Не сохранено: открыто в другом окне".
 QString saveStatusText(const SaveState& state);
 
 // The save state of one competition file, kept up to date while shown.
@@ -35,6 +37,9 @@ public:
     void setFile(DatabaseFile* file);
     // Called by "Повторить" after a failed save.
     void setOnRetry(std::function<void()> retry) { m_onRetry = std::move(retry); }
+    // Called by "Сохранить копию…", offered instead of "Повторить" once
+    // another window took the file over.
+    void setOnSaveCopy(std::function<void()> saveCopy) { m_onSaveCopy = std::move(saveCopy); }
 
     QString text() const;
 
@@ -43,9 +48,11 @@ private:
 
     Subscription m_subscription;
     std::function<void()> m_onRetry;
+    std::function<void()> m_onSaveCopy;
     QLabel* m_dot = nullptr;
     QLabel* m_label = nullptr;
     QPushButton* m_retry = nullptr;
+    QPushButton* m_saveCopy = nullptr;
 };
 
 class TopBar : public QWidget {
