@@ -10,10 +10,11 @@
 #include "core/publication.h"
 #include "core/vocabulary.h"
 #include "data/Clock.h"
+#include "data/Locks.h"
 #include "db/Database.h"
 #include "ui/app/AppRoot.h"
 #include "ui/app/MainWindow.h"
-#include "ui/app/Placeholders.h"
+#include "StandInScreens.h"
 #include "ui/app/ToastStack.h"
 #include "ui/app/TopBar.h"
 #include "ui/screens/CompetitionsListScreen.h"
@@ -75,7 +76,7 @@ protected:
             o.buildScreen = [this](const Screen& screen, AppContext&, const Navigation& nav, QWidget* parent) {
                 lastNav = nav;
                 if (screen.name != ScreenName::List)
-                    return placeholderScreen(screen, nav, parent);
+                    return test::standInScreen(screen, nav, parent);
                 auto* page = new QWidget(parent);
                 page->setObjectName(QStringLiteral("standInList"));
                 return page;
@@ -649,6 +650,136 @@ TEST_F(AppRootTest, ClosingTheWindowAfterAFailedCloseWritesOnceTheFaultClears)
     EXPECT_EQ(Database(test::readFile(path)).get(QStringLiteral("SELECT title FROM competition"))->text("title"),
               QStringLiteral("Кубок"));
     EXPECT_FALSE(QFile::exists(path + QStringLiteral(".lock")));
+}
+
+// ---- Another window takes the competition over ------------------------------------------
+
+// A second window in the same process: its own storage service and owner id.
+class OtherWindow {
+public:
+    OtherWindow(FileService& files, test::ManualTimers& timers)
+    {
+        StorageService::Options o;
+        o.clock = timers.clock();
+        o.timers = timers.factory();
+        o.newId = [] { return test::testUuid(900); };
+        o.ownerId = QStringLiteral("owner-other-window");
+        storage = std::make_unique<StorageService>(FileSystemBridge(files), std::move(o));
+        storage->init();
+    }
+
+    // Forces the competition open and saves a title of its own.
+    void takeOver(const QString& path, const QString& title)
+    {
+        file = storage->openCompetition(QFileInfo(path).fileName(), true);
+        file->db().run(QStringLiteral("UPDATE competition SET title = ? WHERE id = 1"), {title});
+        file->flush();
+    }
+
+    std::unique_ptr<StorageService> storage;
+    std::unique_ptr<CompetitionFile> file;
+};
+
+QString storedTitle(const QString& path)
+{
+    return Database(test::readFile(path)).get(QStringLiteral("SELECT title FROM competition"))->text("title");
+}
+
+TEST_F(AppRootTest, AWindowWhoseCompetitionWasTakenOverKeepsItsChangesAndOffersACopy)
+{
+    makeRoot();
+    CompetitionFile& file = openNew(false);
+    lastNav.reportsOpened();
+    const QString path = file.path();
+    OtherWindow other(faulty, timers);
+    other.takeOver(path, QStringLiteral("Кубок города"));
+
+    file.db().run(QStringLiteral("UPDATE competition SET title = 'Кубок области' WHERE id = 1"));
+    timers.advance(std::chrono::milliseconds(kAutosaveDelayMs));
+    EXPECT_EQ(storedTitle(path), QStringLiteral("Кубок города"));
+    EXPECT_EQ(indicatorText(), QStringLiteral("Не сохранено: открыто в другом окне"));
+    EXPECT_TRUE(find(QStringLiteral("saveCopyButton"))->isVisibleTo(root.get()));
+    EXPECT_FALSE(find(QStringLiteral("retrySaveButton"))->isVisibleTo(root.get()));
+    ASSERT_EQ(toastTexts().size(), 1);
+    EXPECT_EQ(toastTexts()[0], QStringLiteral("Не удалось сохранить соревнование: Соревнование открыто в другом окне "
+                                              "приложения: изменения этого окна в файл больше не записываются. "
+                                              "Сохраните их копией."));
+    // Later edits are not reported again.
+    file.db().run(QStringLiteral("UPDATE competition SET river = 'Умба' WHERE id = 1"));
+    timers.advance(std::chrono::milliseconds(kAutosaveDelayMs));
+    EXPECT_EQ(toastTexts().size(), 1);
+
+    const QString copy = home.path() + QStringLiteral("/Кубок области (копия).plyx");
+    rule->grantPath(copy);
+    dialogs.queueSaveAnswer(copy);
+    click(QStringLiteral("saveCopyButton"));
+    ASSERT_EQ(dialogs.saveQuestions().size(), 1u);
+    EXPECT_EQ(dialogs.saveQuestions()[0].title, QStringLiteral("Сохранить копию соревнования"));
+    EXPECT_EQ(dialogs.saveQuestions()[0].defaultPath, QStringLiteral("Кубок области (копия).plyx"));
+    EXPECT_EQ(toastTexts().back(), QStringLiteral("Копия сохранена"));
+    const auto copied = Database(test::readFile(copy)).get(QStringLiteral("SELECT uid, title, river FROM competition"));
+    ASSERT_TRUE(copied.has_value());
+    EXPECT_EQ(copied->text("uid"), QStringLiteral("00000000-0000-4000-8000-000000000002"));
+    EXPECT_EQ(copied->text("title"), QStringLiteral("Кубок области (копия)"));
+    EXPECT_EQ(copied->text("river"), QStringLiteral("Умба"));
+
+    // Leaving: after the copy nothing is asked; an edit after it is asked about.
+    const struct {
+        const char* label;
+        bool editAfterCopy;
+        std::optional<QString> answer;
+        bool closes;
+    } cases[] = {
+        {"edit after the copy, cancelled", true, QStringLiteral("Отмена"), false},
+        {"edit after the copy, dropped", true, QStringLiteral("Не сохранять"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.editAfterCopy)
+            file.db().run(QStringLiteral("UPDATE competition SET title = 'Кубок края' WHERE id = 1"));
+        if (c.answer)
+            dialogs.queueMessageAnswer(*c.answer);
+        click(QStringLiteral("backToListButton"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return root->screen().name != ScreenName::Closing; }, 2000));
+        EXPECT_FALSE(dialogs.hasPendingAnswers());
+        EXPECT_EQ(shownName(), c.closes ? QStringLiteral("list") : QStringLiteral("reports"));
+        EXPECT_EQ(root->openCompetition() == nullptr, c.closes);
+        EXPECT_EQ(storedTitle(path), QStringLiteral("Кубок города"));
+        EXPECT_EQ(readLock(FileSystemBridge(faulty), path + QStringLiteral(".lock"))->owner,
+                  QStringLiteral("owner-other-window"));
+    }
+    ASSERT_EQ(dialogs.messageQuestions().size(), 2u);
+    EXPECT_EQ(dialogs.messageQuestions()[0].buttons.labels,
+              (QStringList{QStringLiteral("Сохранить копию…"), QStringLiteral("Не сохранять"), QStringLiteral("Отмена")}));
+    other.file->close();
+}
+
+TEST_F(AppRootTest, ClosingTheWindowPutsTheChangesOfATakenOverCompetitionAmongItsBackups)
+{
+    window = std::make_unique<MainWindow>(host(), options());
+    window->show();
+    auto owned = window->root()->context().storage.createCompetition();
+    CompetitionFile& file = *owned;
+    lastNav.competitionOpened(std::move(owned), false);
+    const QString path = file.path();
+    OtherWindow other(faulty, timers);
+    other.takeOver(path, QStringLiteral("Кубок города"));
+    timers.advance(std::chrono::milliseconds(kLockHeartbeatMs)); // the heartbeat finds it
+    ASSERT_TRUE(file.isTakenOver());
+    file.db().run(QStringLiteral("UPDATE competition SET title = 'Кубок области' WHERE id = 1"));
+    const QString backupsDir = home.appFolder() + QStringLiteral("/Резервные копии/") + QFileInfo(path).completeBaseName();
+    const QStringList before = test::filesIn(backupsDir);
+
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(storedTitle(path), QStringLiteral("Кубок города"));
+    QStringList added = test::filesIn(backupsDir);
+    for (const QString& name : before)
+        added.removeAll(name);
+    ASSERT_EQ(added.size(), 1);
+    EXPECT_EQ(storedTitle(backupsDir + u'/' + added[0]), QStringLiteral("Кубок области"));
+    EXPECT_EQ(readLock(FileSystemBridge(faulty), path + QStringLiteral(".lock"))->owner,
+              QStringLiteral("owner-other-window"));
+    other.file->close();
 }
 
 // ---- Toasts ------------------------------------------------------------------------------

@@ -4,7 +4,7 @@
 
 #include "db/Database.h"
 #include "ui/app/MainWindow.h"
-#include "ui/app/Placeholders.h"
+#include "StandInScreens.h"
 #include "ui/app/SessionEnd.h"
 
 #include "UiTestSupport.h"
@@ -41,7 +41,7 @@ protected:
         o.buildScreen = [this](const Screen& screen, AppContext&, const Navigation& nav, QWidget* parent) {
             lastNav = nav;
             if (screen.name != ScreenName::List)
-                return placeholderScreen(screen, nav, parent);
+                return test::standInScreen(screen, nav, parent);
             return new QWidget(parent);
         };
         return o;
