@@ -7,8 +7,10 @@
 #include "core/vocabulary.h"
 #include "db/Database.h"
 
+#include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -269,15 +271,28 @@ StartWindows startWindows(const Database& db, const QString& discipline)
         std::map<CrewId, Crew> crewsById;
         for (Crew& crew : listCrews(db, category.id))
             crewsById.emplace(crew.id, std::move(crew));
+        // The stored line-ups of the whole category at once (lineupAthletes
+        // per crew costs a query or two each); a crew without stored rows
+        // races with its main members.
+        std::map<CrewId, QSet<QString>> stored;
+        db.forEachRow(QStringLiteral("SELECT l.crew_id, l.athlete_id FROM discipline_lineup l "
+                                     "JOIN crew c ON c.id = l.crew_id WHERE c.category_id = ? AND l.discipline = ?"),
+                      {category.id, discipline},
+                      [&](const RowCursor& row) { stored[row.text(0).toLongLong()].insert(row.text(1)); });
         for (const StartListEntry& e : list) {
             if (e.startTime.isEmpty())
                 continue;
             const auto crew = crewsById.find(e.crewId);
             if (crew == crewsById.end())
                 continue;
-            for (const Athlete& athlete : lineupAthletes(db, crew->second, discipline))
-                result.athleteStarts.push_back(
-                    {athlete.id, shortName(athlete), category.id, label, e.startTime, date});
+            const auto lineup = stored.find(e.crewId);
+            for (const CrewMember& member : crew->second.members) {
+                const bool races = lineup != stored.end() ? lineup->second.contains(member.athlete.id)
+                                                          : !member.isReserve;
+                if (races)
+                    result.athleteStarts.push_back({member.athlete.id, shortName(member.athlete), category.id, label,
+                                                    e.startTime, date});
+            }
         }
     }
     return result;
@@ -336,17 +351,22 @@ QStringList closeAthleteStarts(const std::vector<AthleteStart>& starts, int minu
     parsed.reserve(starts.size());
     for (const AthleteStart& s : starts)
         parsed.push_back(parseTimeOfDay(s.start));
+    // Only starts of one athlete are compared: the pairs of each athlete's
+    // starts, in the order of the list, instead of every pair of the list.
+    QHash<QString, std::vector<std::size_t>> byAthlete;
+    for (std::size_t i = 0; i < starts.size(); ++i)
+        byAthlete[starts[i].athleteId].push_back(i);
 
     const Cs limit = static_cast<Cs>(minutes) * kCsPerMinute;
     QStringList messages;
     for (std::size_t i = 0; i < starts.size(); ++i) {
-        for (std::size_t j = i + 1; j < starts.size(); ++j) {
+        const std::vector<std::size_t>& same = byAthlete[starts[i].athleteId];
+        for (auto j = std::upper_bound(same.begin(), same.end(), i); j != same.end(); ++j) {
             const AthleteStart& s1 = starts[i];
-            const AthleteStart& s2 = starts[j];
-            if (s1.athleteId != s2.athleteId || s1.categoryId == s2.categoryId || !sameOrOpenDay(s1.date, s2.date)
-                || !parsed[i] || !parsed[j])
+            const AthleteStart& s2 = starts[*j];
+            if (s1.categoryId == s2.categoryId || !sameOrOpenDay(s1.date, s2.date) || !parsed[i] || !parsed[*j])
                 continue;
-            const Cs diff = *parsed[i] > *parsed[j] ? *parsed[i] - *parsed[j] : *parsed[j] - *parsed[i];
+            const Cs diff = *parsed[i] > *parsed[*j] ? *parsed[i] - *parsed[*j] : *parsed[*j] - *parsed[i];
             if (diff > limit)
                 continue;
             const int n = static_cast<int>(std::lround(static_cast<double>(diff) / kCsPerMinute));

@@ -17,6 +17,9 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 
@@ -161,6 +164,7 @@ TEST_F(PenaltyLineupTest, PenaltiesTypedFromTheKeyboardReRankTheCategory)
 
     // One false start; twice "Прочее" at 15 seconds (Tab over four counts).
     typeKeys(u"1"_s);
+    EXPECT_EQ(control<QLineEdit>(u"penaltyCount_false_start"_s)->text(), u"1"_s); // the 0 was replaced
     for (int i = 0; i < 5; ++i)
         press(Qt::Key_Tab);
     EXPECT_EQ(focusedName(), u"penaltyCount_other"_s);
@@ -377,6 +381,92 @@ TEST_F(PenaltyLineupTest, AnOfficialProtocolShutsBothDialogs)
     EXPECT_EQ(db().exportImage(), image);
     EXPECT_TRUE(loadRuns(db(), u"sprint"_s, men).front().penalties.empty());
     EXPECT_EQ(shown(crews[0], Column::Penalties), u"0:00,00"_s);
+}
+
+TEST_F(PenaltyLineupTest, TheSubstitutionsHistoryListsTheCategorysChangesNewestFirst)
+{
+    member(crews[0], u"b1"_s, false);
+    member(crews[0], u"c1"_s, false);
+    member(crews[0], u"d1"_s, false);
+    member(crews[0], u"r1"_s, true);
+    member(crews[1], u"r2"_s, true);
+    member(crews[1], u"s2"_s, true);
+    // A crew of another category: its change is not listed here.
+    const CategoryId women = createCategory(db(), {u"R4"_s, u"open"_s, u"F"_s});
+    const CrewId other = crew(women, u"Онега"_s, 9, u"w1"_s);
+    member(other, u"w2"_s, true, u"F"_s);
+    listAndFinish();
+    const auto swap = [&](CrewId c, const QString& discipline, const QString& out, const QString& in,
+                          const QString& at, const QString& reason, const QString& approvedBy) {
+        substitute(db(), SubstitutionRequest{c, discipline, out, in, at, reason, approvedBy});
+    };
+    swap(crews[0], u"sprint"_s, u"a1"_s, u"r1"_s, u"2026-06-10T03:05:00.000Z"_s, u"Заявка тренера"_s, {});
+    swap(crews[1], u"sprint"_s, u"a2"_s, u"r2"_s, u"2026-06-10T04:40:00.000Z"_s, u"Травма"_s, kBoardApproval);
+    swap(crews[1], u"slalom"_s, u"a2"_s, u"s2"_s, u"2026-06-10T05:00:00.000Z"_s, u"Болезнь"_s, {});
+    swap(other, u"sprint"_s, u"w1"_s, u"w2"_s, u"2026-06-10T05:10:00.000Z"_s, u"Заявка тренера"_s, {});
+    // a2 has left Ладога since: the history still names him.
+    removeCrewMember(db(), crews[1], u"a2"_s);
+    makeResults();
+
+    // Closed at first; a click opens it. Times are local (UTC+7 here).
+    auto* toggle = find<QToolButton>(u"resultsSubstitutionsToggle"_s);
+    auto* history = find<QTableWidget>(u"resultsSubstitutionsTable"_s);
+    ASSERT_NE(toggle, nullptr);
+    ASSERT_NE(history, nullptr);
+    EXPECT_TRUE(toggle->isVisible());
+    EXPECT_EQ(toggle->text(), u"История замен (2)"_s);
+    EXPECT_FALSE(history->isVisible());
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    runQueued();
+    EXPECT_TRUE(history->isVisible());
+    const auto rows = [&] {
+        std::vector<QStringList> out;
+        for (int r = 0; r < history->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < history->columnCount(); ++c)
+                cells << history->item(r, c)->text();
+            out.push_back(cells);
+        }
+        return out;
+    };
+    EXPECT_EQ(history->horizontalHeaderItem(0)->text(), u"Когда"_s);
+    EXPECT_EQ(history->horizontalHeaderItem(3)->text(), u"Основание"_s);
+    EXPECT_EQ(rows(), (std::vector<QStringList>{
+                          {u"11:40"_s, u"№2 Ладога"_s, u"Гребцов-a2 И.П. → Гребцов-r2 И.П."_s,
+                           u"Травма · разрешение ГСК"_s},
+                          {u"10:05"_s, u"№1 Вятка"_s, u"Гребцов-a1 И.П. → Гребцов-r1 И.П."_s, u"Заявка тренера"_s},
+                      }));
+
+    // A substitution saved in the line-up dialog joins the open list at once, on top.
+    clickCell(crews[0], Column::Lineup);
+    ASSERT_TRUE(results->lineupDialog()->isOpen());
+    clickAthlete(u"b1"_s);
+    clickAthlete(u"a1"_s);
+    auto* reason = control<QLineEdit>(u"lineupReasonField"_s);
+    reason->setText(u"Решение ГСК"_s);
+    QTest::mouseClick(control<QPushButton>(u"lineupSaveButton"_s), Qt::LeftButton);
+    runQueued();
+    ASSERT_FALSE(results->lineupDialog()->isOpen());
+    EXPECT_EQ(toggle->text(), u"История замен (3)"_s);
+    EXPECT_TRUE(history->isVisible());
+    const std::vector<QStringList> after = rows();
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[0].mid(1), (QStringList{u"№1 Вятка"_s, u"Гребцов-b1 И.П. → Гребцов-a1 И.П."_s, u"Решение ГСК"_s}));
+    EXPECT_TRUE(QRegularExpression(u"^\\d\\d:\\d\\d$"_s).match(after[0][0]).hasMatch()) << after[0][0].toStdString();
+    EXPECT_EQ(after[1][1], u"№2 Ладога"_s);
+    EXPECT_TRUE(errorToasts().empty());
+}
+
+TEST_F(PenaltyLineupTest, WithoutSubstitutionsThereIsNoHistory)
+{
+    listAndFinish();
+    // A change in another discipline of the category does not count here.
+    member(crews[0], u"r1"_s, true);
+    substitute(db(), SubstitutionRequest{crews[0], u"long"_s, u"a1"_s, u"r1"_s, u"2026-06-10T03:05:00.000Z"_s,
+                                         u"Заявка тренера"_s, {}});
+    makeResults();
+    EXPECT_FALSE(find<QToolButton>(u"resultsSubstitutionsToggle"_s)->isVisible());
+    EXPECT_FALSE(find<QTableWidget>(u"resultsSubstitutionsTable"_s)->isVisible());
 }
 
 } // namespace

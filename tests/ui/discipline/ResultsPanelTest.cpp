@@ -257,6 +257,55 @@ TEST_F(ResultsPanelTest, StartsTypedClearedAndRefusedFromTheKeyboard)
     EXPECT_EQ(shown(crews[0], Column::Start), u"10:00:00,00"_s);
 }
 
+TEST_F(ResultsPanelTest, ALateStartShiftsTheFollowingCrewsUntilOneStartsOnTime)
+{
+    // A two-minute interval is stored: only then do late starts shift others.
+    StartOrderSettings settings = startOrderDefaults(u"sprint"_s);
+    settings.firstStart = u"10:00"_s;
+    settings.intervalMinutes = 2;
+    saveStartOrderSettings(db(), u"sprint"_s, men, settings);
+    listCrews(crews); // 10:00, 10:02, 10:04, 10:06
+    makeResults();
+    view()->setFocus(Qt::TabFocusReason);
+
+    const auto starts = [&] {
+        QStringList out;
+        for (const CrewId c : crews)
+            out << shown(c, Column::Start);
+        return out;
+    };
+    // Ладога leaves a minute late: Мста can go no earlier than 10:05, Свирь 10:07.
+    view()->setCurrentIndex(at(crews[1], Column::Start));
+    typeKeys(u"100300"_s);
+    press(Qt::Key_Return);
+    EXPECT_EQ(starts(), (QStringList{u"10:00:00,00"_s, u"10:03:00,00"_s, u"10:05:00,00"_s, u"10:07:00,00"_s}));
+    // Свирь's time runs from its shifted start.
+    view()->setCurrentIndex(at(crews[3], Column::Finish));
+    typeKeys(u"101000"_s);
+    press(Qt::Key_Return);
+    EXPECT_EQ(shown(crews[3], Column::Time), u"3:00,00"_s);
+    // The start list itself keeps its times.
+    EXPECT_EQ(stored(u"sprint"_s, men)[2], std::make_tuple(crews[2], 3, u"10:04:00"_s));
+    EXPECT_EQ(stored(u"sprint"_s, men)[3], std::make_tuple(crews[3], 4, u"10:06:00"_s));
+
+    // Мста starts on its planned time after all: the shift ends there.
+    view()->setCurrentIndex(at(crews[2], Column::Start));
+    typeKeys(u"100400"_s);
+    press(Qt::Key_Return);
+    EXPECT_EQ(starts(), (QStringList{u"10:00:00,00"_s, u"10:03:00,00"_s, u"10:04:00,00"_s, u"10:06:00,00"_s}));
+    EXPECT_EQ(shown(crews[3], Column::Time), u"4:00,00"_s);
+
+    // A bare time on the course (start 00:00:00) shifts nobody.
+    view()->setCurrentIndex(at(crews[0], Column::Start));
+    typeKeys(u"000000"_s);
+    press(Qt::Key_Return);
+    view()->setCurrentIndex(at(crews[0], Column::Finish));
+    typeKeys(u"000123"_s);
+    press(Qt::Key_Return);
+    EXPECT_EQ(shown(crews[0], Column::Time), u"1:23,00"_s);
+    EXPECT_EQ(starts(), (QStringList{u"00:00:00,00"_s, u"10:03:00,00"_s, u"10:04:00,00"_s, u"10:06:00,00"_s}));
+}
+
 TEST_F(ResultsPanelTest, OverTheTimeLimitWarnsUntilTheForcedLastPlaceIsChosen)
 {
     listCrews(crews);

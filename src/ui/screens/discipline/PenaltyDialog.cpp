@@ -61,6 +61,11 @@ void PenaltyDialog::openFor(const QString& crewLabel, const QString& discipline,
     setWide(false);
     setTitle(u"Штрафы: %1"_s.arg(crewLabel));
     setOpen(true);
+    // The first count takes the keyboard with its "0" selected: a typed 2 reads 2, not 02.
+    if (!m_lines.empty()) {
+        m_lines.front().count->setFocus(Qt::TabFocusReason);
+        m_lines.front().count->selectAll();
+    }
 }
 
 void PenaltyDialog::openForSlalom(const QString& crewLabel, const std::vector<RunPenalty>& penalties, int gateCount,

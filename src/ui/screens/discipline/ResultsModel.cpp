@@ -6,6 +6,9 @@
 #include "ui/screens/discipline/ResultFields.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -430,10 +433,28 @@ void ResultsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 bool ResultsDelegate::eventFilter(QObject* object, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (auto* field = qobject_cast<ClockCsField*>(object);
-            field && (key == Qt::Key_Return || key == Qt::Key_Enter) && !field->parsed())
+        auto* keyEvent = static_cast<QKeyEvent*>(event);
+        const int key = keyEvent->key();
+        auto* field = qobject_cast<ClockCsField*>(object);
+        if (field && (key == Qt::Key_Return || key == Qt::Key_Enter) && !field->parsed())
             return true; // Enter on a text that is not a time does nothing
+        if (field && keyEvent->matches(QKeySequence::Paste)) {
+            // Several lines are a column, not one time: the table takes them.
+            const QString text = QGuiApplication::clipboard()->text().trimmed();
+            auto* table = qobject_cast<ResultsTable*>(parent());
+            if (table && (text.contains(u'\n') || text.contains(u'\t'))) {
+                const QPersistentModelIndex at(table->currentIndex());
+                QMetaObject::invokeMethod(
+                    table,
+                    [table, at] {
+                        table->closeOpenEditor();
+                        if (at.isValid())
+                            emit table->pasteRequested(at);
+                    },
+                    Qt::QueuedConnection);
+                return true;
+            }
+        }
     }
     return QStyledItemDelegate::eventFilter(object, event);
 }
@@ -461,6 +482,11 @@ QSize ResultsTable::minimumSizeHint() const
 void ResultsTable::keyPressEvent(QKeyEvent* event)
 {
     const QModelIndex current = currentIndex();
+    if (event->matches(QKeySequence::Paste) && state() != EditingState && current.isValid()) {
+        event->accept();
+        emit pasteRequested(current);
+        return;
+    }
     const int key = event->key();
     const bool pressKey = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F2 || key == Qt::Key_Space;
     if (pressKey && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && state() != EditingState
@@ -479,6 +505,37 @@ void ResultsTable::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton && pressed.isValid()
         && ResultsModel::isButtonColumn(ResultsModel::columnAt(pressed.column())))
         emit buttonCellPressed(pressed);
+}
+
+QMenu* ResultsTable::contextMenuFor(const QModelIndex& index)
+{
+    if (!index.isValid() || !isClock(ResultsModel::columnAt(index.column())))
+        return nullptr;
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("resultsContextMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* paste = menu->addAction(QStringLiteral("Вставить столбец времени"));
+    paste->setObjectName(QStringLiteral("pasteTimesAction"));
+    paste->setShortcut(QKeySequence::Paste);
+    const QPersistentModelIndex at(index);
+    connect(paste, &QAction::triggered, this, [this, at] {
+        if (at.isValid())
+            emit pasteRequested(at);
+    });
+    return menu;
+}
+
+void ResultsTable::contextMenuEvent(QContextMenuEvent* event)
+{
+    const QModelIndex index = indexAt(viewport()->mapFromGlobal(event->globalPos()));
+    QMenu* menu = contextMenuFor(index);
+    if (!menu) {
+        StartOrderTable::contextMenuEvent(event);
+        return;
+    }
+    setCurrentIndex(index);
+    event->accept();
+    menu->popup(event->globalPos());
 }
 
 void ResultsTable::closeOpenEditor()

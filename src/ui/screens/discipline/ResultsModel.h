@@ -19,6 +19,8 @@
 #include <optional>
 #include <vector>
 
+class QMenu;
+
 namespace plyx::ui {
 
 // What one row shows, made by the panel from a result row.
@@ -125,13 +127,21 @@ public:
     // Drops the cell editor in use, if any, without writing it.
     void closeOpenEditor();
 
+    // The menu of a cell: "Вставить столбец времени" on a start or finish.
+    // Shown by a right click; null for the other columns.
+    QMenu* contextMenuFor(const QModelIndex& index);
+
 signals:
     // A click, Enter, F2 or Space on a button cell ("Штрафы", "Состав").
     void buttonCellPressed(const QModelIndex& index);
+    // Ctrl+V on a cell (or in a time being typed, when the clipboard holds
+    // more than one line), or the menu's paste: the panel reads the clipboard.
+    void pasteRequested(const QModelIndex& index);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 };
 
 } // namespace plyx::ui

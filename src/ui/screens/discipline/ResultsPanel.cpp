@@ -10,15 +10,26 @@
 #include "db/FileIdentity.h"
 #include "host/HostServices.h"
 #include "ui/app/AppContext.h"
+#include "data/Clock.h"
 #include "ui/controls/ConfirmAction.h"
+#include "ui/screens/discipline/DisciplineScreen.h"
 #include "ui/screens/discipline/LineupDialog.h"
+#include "ui/screens/discipline/PasteTimes.h"
 #include "ui/screens/discipline/PenaltyDialog.h"
 #include "ui/screens/discipline/SlalomSummary.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTabBar>
+#include <QTableWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <map>
+#include <utility>
 
 namespace plyx::ui {
 
@@ -71,6 +82,7 @@ ResultsPanel::ResultsPanel(AppContext& ctx, CompetitionFile& file, const QString
         m_attemptTabs->setObjectName(QStringLiteral("resultsAttemptTabs"));
         m_attemptTabs->setDrawBase(false);
         m_attemptTabs->setExpanding(false);
+        m_attemptTabs->setUsesScrollButtons(false); // two tabs always fit; arrows would hide the first
         m_attemptTabs->addTab(QStringLiteral("1-я попытка"));
         m_attemptTabs->addTab(QStringLiteral("2-я попытка"));
         connect(m_attemptTabs, &QTabBar::currentChanged, this, [this](int index) {
@@ -116,6 +128,42 @@ ResultsPanel::ResultsPanel(AppContext& ctx, CompetitionFile& file, const QString
         column->addWidget(m_summary);
     }
 
+    m_substitutionsToggle = new QToolButton(this);
+    m_substitutionsToggle->setObjectName(QStringLiteral("resultsSubstitutionsToggle"));
+    m_substitutionsToggle->setCheckable(true);
+    m_substitutionsToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_substitutionsToggle->setArrowType(Qt::RightArrow);
+    m_substitutionsToggle->hide();
+    column->addWidget(m_substitutionsToggle, 0, Qt::AlignLeft);
+    m_substitutions = new QTableWidget(0, 4, this);
+    m_substitutions->setObjectName(QStringLiteral("resultsSubstitutionsTable"));
+    m_substitutions->setHorizontalHeaderLabels(
+        {QStringLiteral("Когда"), QStringLiteral("Экипаж"), QStringLiteral("Замена"), QStringLiteral("Основание")});
+    m_substitutions->verticalHeader()->hide();
+    m_substitutions->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_substitutions->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_substitutions->setWordWrap(true);
+    m_substitutions->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_substitutions->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    {
+        QHeaderView* h = m_substitutions->horizontalHeader();
+        h->setSectionResizeMode(0, QHeaderView::Fixed);
+        h->resizeSection(0, 72);
+        h->setSectionResizeMode(1, QHeaderView::Fixed);
+        h->resizeSection(1, 200);
+        h->setSectionResizeMode(2, QHeaderView::Stretch);
+        h->setSectionResizeMode(3, QHeaderView::Stretch);
+        h->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    m_substitutions->hide();
+    column->addWidget(m_substitutions);
+    connect(m_substitutionsToggle, &QToolButton::toggled, this, [this](bool open) {
+        m_substitutionsToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        m_substitutions->setVisible(open);
+        if (open)
+            fitSubstitutionsHeight(); // rows measured while hidden may be off
+    });
+
     auto* note = new QLabel(
         QStringLiteral("Время на дистанции считается как разница финиша и старта. Результат — время плюс штрафы; места "
                        "и очки по правилам ФРР. Если судьи передали только чистое время, поставьте старт 00:00:00, а "
@@ -131,6 +179,8 @@ ResultsPanel::ResultsPanel(AppContext& ctx, CompetitionFile& file, const QString
         return editCell(crewId, c, role, value);
     });
     connect(m_table, &ResultsTable::buttonCellPressed, this, &ResultsPanel::openButtonCell);
+    connect(m_table, &ResultsTable::pasteRequested, this,
+            [this](const QModelIndex& at) { pasteTimes(at, QGuiApplication::clipboard()->text()); });
     m_refresh.setErrorHandler([this](const std::exception_ptr& error) {
         m_ctx.error(QStringLiteral("Не удалось прочитать результаты: %1").arg(errorText(error)));
     });
@@ -178,6 +228,8 @@ void ResultsPanel::applyLock()
             m_penaltyDialog->setOpen(false);
         if (m_lineupDialog && m_lineupDialog->isOpen())
             m_lineupDialog->setOpen(false);
+        if (m_pasteDialog && m_pasteDialog->isOpen())
+            m_pasteDialog->setOpen(false);
     }
 }
 
@@ -252,7 +304,79 @@ void ResultsPanel::refresh()
     if (m_limitWarnings->text() != warningText)
         m_limitWarnings->setText(warningText);
     setShown(m_limitWarnings, !warnings.isEmpty());
+    refreshSubstitutions();
     applyLock();
+}
+
+void ResultsPanel::refreshSubstitutions()
+{
+    const Database& db = m_file.db();
+    std::vector<LineupChange> changes = loadLineupChanges(db, m_discipline);
+    std::map<CrewId, QString> labels;
+    std::map<QString, QString> names;
+    if (!changes.empty())
+        for (const Crew& crew : listCrews(db, m_categoryId)) {
+            labels.emplace(crew.id, crewLabel(crew));
+            for (const CrewMember& member : crew.members)
+                names.emplace(member.athlete.id, shortName(member.athlete));
+        }
+    std::erase_if(changes, [&](const LineupChange& c) { return !labels.contains(c.crewId); });
+    const int count = static_cast<int>(changes.size());
+    setShown(m_substitutionsToggle, count > 0);
+    const QString title = QStringLiteral("История замен (%1)").arg(count);
+    if (m_substitutionsToggle->text() != title)
+        m_substitutionsToggle->setText(title);
+    if (count == 0) {
+        if (m_substitutionsToggle->isChecked())
+            m_substitutionsToggle->setChecked(false);
+        m_substitutions->setRowCount(0);
+        return;
+    }
+    // Someone who has left the crew since: read from all athletes.
+    const bool missing = std::any_of(changes.begin(), changes.end(), [&](const LineupChange& c) {
+        return !names.contains(c.outId) || !names.contains(c.inId);
+    });
+    if (missing)
+        for (const Athlete& a : listAthletes(db))
+            names.emplace(a.id, shortName(a));
+    const auto name = [&](const QString& id) {
+        const auto found = names.find(id);
+        return found != names.end() ? found->second : id;
+    };
+    // Newest first; changes of one moment keep the order they were made in.
+    std::stable_sort(changes.begin(), changes.end(),
+                     [](const LineupChange& a, const LineupChange& b) { return a.at > b.at; });
+    m_substitutions->setRowCount(count);
+    for (int row = 0; row < count; ++row) {
+        const LineupChange& change = changes[static_cast<std::size_t>(row)];
+        const std::optional<QDateTime> at = parseInstant(change.at);
+        QString basis = change.reason;
+        if (!change.approvedBy.isEmpty())
+            basis += QStringLiteral(" · разрешение %1").arg(change.approvedBy);
+        const QStringList cells = {at ? at->toLocalTime().toString(QStringLiteral("HH:mm")) : change.at,
+                                   labels.at(change.crewId),
+                                   QStringLiteral("%1 → %2").arg(name(change.outId), name(change.inId)), basis};
+        for (int c = 0; c < cells.size(); ++c) {
+            QTableWidgetItem* item = m_substitutions->item(row, c);
+            if (!item) {
+                item = new QTableWidgetItem;
+                m_substitutions->setItem(row, c, item);
+            }
+            if (item->text() != cells[c])
+                item->setText(cells[c]);
+        }
+    }
+    fitSubstitutionsHeight();
+}
+
+void ResultsPanel::fitSubstitutionsHeight()
+{
+    // As tall as its rows: the page scrolls, not the table.
+    m_substitutions->resizeRowsToContents();
+    const int height = m_substitutions->horizontalHeader()->sizeHint().height()
+        + m_substitutions->verticalHeader()->length() + 2 * m_substitutions->frameWidth();
+    if (m_substitutions->height() != height)
+        m_substitutions->setFixedHeight(height);
 }
 
 void ResultsPanel::journal(const ResultRow& row, const QString& change)
@@ -372,6 +496,110 @@ void ResultsPanel::openLineup(const ResultRow& row)
         if (c.id == crew.id)
             crew = c;
     m_lineupDialog->openFor(crew, [this] { return !m_locked; }, [this] { m_refresh.refreshNow(); });
+}
+
+void ResultsPanel::pasteTimes(const QModelIndex& at, const QString& text)
+{
+    if (m_locked) {
+        m_ctx.error(kOfficialLockMessage);
+        return;
+    }
+    const Column column = at.isValid() ? ResultsModel::columnAt(at.column()) : Column::Position;
+    if (column != Column::Start && column != Column::Finish) {
+        m_ctx.error(QStringLiteral("Выберите ячейку старта или финиша, с которой начать вставку."));
+        return;
+    }
+    const std::vector<PastedTime> pasted = parsePastedTimes(text);
+    const bool anyTime = std::any_of(pasted.begin(), pasted.end(), [](const PastedTime& p) { return p.cs.has_value(); });
+    if (!anyTime) {
+        m_ctx.error(QStringLiteral("В буфере обмена нет времени: нужны строки вида ЧЧ:ММ:СС, ЧЧ:ММ:СС,сс или ММ:СС,сс."));
+        return;
+    }
+    // An editor still open on the column would write over the pasted value.
+    m_table->closeOpenEditor();
+
+    const bool start = column == Column::Start;
+    std::vector<PastePreviewDialog::Line> lines;
+    std::vector<std::pair<CrewId, OptCs>> values;
+    lines.reserve(pasted.size());
+    const int first = at.row();
+    for (std::size_t i = 0; i < pasted.size(); ++i) {
+        const PastedTime& piece = pasted[i];
+        const std::size_t rowIndex = static_cast<std::size_t>(first) + i;
+        PastePreviewDialog::Line line;
+        if (rowIndex >= m_rows.size()) {
+            line.after = QStringLiteral("«%1» — ниже нет экипажа, пропущено").arg(piece.text);
+            line.skipped = true;
+            lines.push_back(std::move(line));
+            continue;
+        }
+        const ResultRow& row = m_rows[rowIndex];
+        const OptCs shownBefore = start ? (row.startCs ? row.startCs : row.scheduleStartCs) : row.finishCs;
+        line.crew = crewLabel(row.crew);
+        line.before = clockOrDash(shownBefore);
+        if (!piece.cs) {
+            line.after = piece.text.isEmpty() ? QStringLiteral("пустая строка — пропущено")
+                                              : QStringLiteral("«%1» — не время, пропущено").arg(piece.text);
+            line.skipped = true;
+        } else {
+            line.after = formatClockCs(piece.cs);
+            if (piece.cs != (start ? row.startCs : row.finishCs))
+                values.emplace_back(row.crew.id, piece.cs);
+        }
+        lines.push_back(std::move(line));
+    }
+    if (!m_pasteDialog)
+        m_pasteDialog = new PastePreviewDialog(this);
+    const int writes = static_cast<int>(values.size());
+    m_pasteDialog->openFor(start ? QStringLiteral("Старт") : QStringLiteral("Финиш"), std::move(lines), writes,
+                           [this, column, values] { writePastedTimes(column, values); });
+}
+
+void ResultsPanel::writePastedTimes(Column column, const std::vector<std::pair<CrewId, OptCs>>& values)
+{
+    // The protocol may have been made official while the preview was open.
+    if (m_locked) {
+        m_ctx.error(kOfficialLockMessage);
+        return;
+    }
+    Database& db = m_file.db();
+    const bool start = column == Column::Start;
+    int written = 0;
+    try {
+        db.transaction([&] {
+            for (const auto& [crewId, typed] : values) {
+                const auto found = std::find_if(m_rows.begin(), m_rows.end(),
+                                                [&](const ResultRow& r) { return r.crew.id == crewId; });
+                if (found == m_rows.end())
+                    continue; // left the table meanwhile
+                const ResultRow& row = *found;
+                RunEdit change;
+                if (start) {
+                    if (typed == row.startCs)
+                        continue;
+                    change.startCs = typed;
+                    recordRunEdit(db, row, change, m_discipline, m_attempt);
+                    journal(row, QStringLiteral("старт %1 → %2")
+                                     .arg(clockOrDash(row.startCs ? row.startCs : row.scheduleStartCs),
+                                          clockOrDash(typed)));
+                } else {
+                    if (typed == row.finishCs)
+                        continue;
+                    change.finishCs = typed;
+                    recordRunEdit(db, row, change, m_discipline, m_attempt);
+                    journal(row, QStringLiteral("финиш %1 → %2").arg(clockOrDash(row.finishCs), clockOrDash(typed)));
+                }
+                ++written;
+            }
+        });
+    } catch (...) {
+        m_ctx.error(QStringLiteral("Не удалось вставить время: %1").arg(errorText(std::current_exception())));
+        m_refresh.refreshNow();
+        return;
+    }
+    m_refresh.refreshNow();
+    if (written > 0)
+        m_ctx.info(QStringLiteral("Вставлено значений: %1").arg(written));
 }
 
 bool ResultsPanel::editCell(CrewId crewId, Column column, int role, const QVariant& value)

@@ -12,8 +12,10 @@
 //
 // Object names: "resultsPanel", "resultsTitleLabel", "resultsEmptyLabel",
 // "resultsTable", "resultsLimitWarnings", "resultsNote", in the slalom
-// "resultsAttemptTabs" (QTabBar) and "slalomSummary"; the dialogs
-// "penaltyDialog" and "lineupDialog".
+// "resultsAttemptTabs" (QTabBar) and "slalomSummary"; the substitutions
+// history "resultsSubstitutionsToggle" (QToolButton) and
+// "resultsSubstitutionsTable"; the dialogs "penaltyDialog", "lineupDialog"
+// and "pastePreviewDialog".
 
 #include "core/entities.h"
 #include "core/results.h"
@@ -26,6 +28,8 @@
 
 class QLabel;
 class QTabBar;
+class QTableWidget;
+class QToolButton;
 
 namespace plyx {
 class CompetitionFile;
@@ -35,6 +39,7 @@ namespace plyx::ui {
 
 struct AppContext;
 class LineupDialog;
+class PastePreviewDialog;
 class PenaltyDialog;
 class ResultsTable;
 class SlalomSummary;
@@ -57,6 +62,11 @@ public:
     // Created on first use; null before.
     PenaltyDialog* penaltyDialog() const { return m_penaltyDialog; }
     LineupDialog* lineupDialog() const { return m_lineupDialog; }
+    PastePreviewDialog* pastePreviewDialog() const { return m_pasteDialog; }
+
+    // Times pasted at a start or finish cell fill its column downward from
+    // that row once the preview is confirmed. Refused while locked.
+    void pasteTimes(const QModelIndex& at, const QString& text);
     // Null outside the slalom.
     SlalomSummary* slalomSummary() const { return m_summary; }
 
@@ -72,6 +82,9 @@ private:
                              const std::vector<int>& cells);
     void openLineup(const ResultRow& row);
     void applyLock();
+    void refreshSubstitutions();
+    void fitSubstitutionsHeight();
+    void writePastedTimes(ResultsModel::Column column, const std::vector<std::pair<CrewId, OptCs>>& values);
     bool isSlalom() const;
 
     AppContext& m_ctx;
@@ -87,9 +100,12 @@ private:
     ResultsTable* m_table = nullptr;
     QLabel* m_limitWarnings = nullptr;
     SlalomSummary* m_summary = nullptr;
+    QToolButton* m_substitutionsToggle = nullptr;
+    QTableWidget* m_substitutions = nullptr;
     std::vector<ResultRow> m_rows;
     PenaltyDialog* m_penaltyDialog = nullptr;
     LineupDialog* m_lineupDialog = nullptr;
+    PastePreviewDialog* m_pasteDialog = nullptr;
 
     RefreshScheduler m_refresh{this, [this] { refresh(); }};
 };

@@ -186,7 +186,10 @@ SlalomSummary::SlalomSummary(QWidget* parent)
         header->setSectionResizeMode(i, QHeaderView::Fixed);
         header->resizeSection(i, widths[i]);
     }
-    column->addWidget(m_table);
+    // Five short columns: across a wide card the results would drift far
+    // from the names, and a page scrolled sideways would hide them.
+    m_table->setFixedWidth(720);
+    column->addWidget(m_table, 0, Qt::AlignLeft);
 }
 
 void SlalomSummary::setRows(const std::vector<ResultRow>& bestOfTwo)
