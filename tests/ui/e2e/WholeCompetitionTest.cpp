@@ -29,6 +29,7 @@
 #include "core/results.h"
 #include "core/startlists.h"
 #include "data/Registry.h"
+#include "data/SaveWorker.h"
 #include "data/StorageTestSupport.h"
 #include "support/FakeShellService.h"
 #include "support/TempHome.h"
@@ -470,6 +471,8 @@ protected:
         o.storage.clock = timers.clock();
         o.storage.timers = timers.factory();
         o.storage.ownerId = u"owner-e2e"_s;
+        // As the application runs: the disk part of saves on a thread of its own.
+        o.storage.saveWorker = threadSaveWorker();
         o.timers = timers.factory();
         o.settingsFile = saves.filePath(u"settings.ini"_s);
         return o;
