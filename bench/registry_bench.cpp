@@ -103,6 +103,17 @@ void BM_ListRegistryAthletesQuery(benchmark::State& state)
 }
 BENCHMARK(BM_ListRegistryAthletesQuery)->Unit(benchmark::kMillisecond);
 
+// The whole registry, as the registry screen reads it on first show.
+void BM_ListWholeRegistry(benchmark::State& state)
+{
+    const plyx::Database& db = registry();
+    for (auto _ : state) {
+        const auto result = plyx::listRegistryAthletes(db);
+        benchmark::DoNotOptimize(result.data());
+    }
+}
+BENCHMARK(BM_ListWholeRegistry)->Unit(benchmark::kMillisecond);
+
 // One save reads the three spelling lists of the whole registry.
 void BM_SaveRegistryAthlete(benchmark::State& state)
 {
