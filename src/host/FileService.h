@@ -52,11 +52,13 @@ public:
     virtual std::optional<qint64> fileSize(const QString& path);
     // Creates or truncates the file, writes all bytes and syncs them to the
     // disk before returning, so that a following rename publishes complete
-    // content. On failure the file may hold part of the bytes.
+    // content; then syncs the folder, so that a new file's name survives a
+    // crash too. On failure the file may hold part of the bytes.
     virtual void writeFile(const QString& path, const QByteArray& bytes) = 0;
     // Like writeFile, but only when nothing has that name yet: throws
     // FileExistsError, touching nothing, when something does. Two writers can
-    // never both believe they made the file.
+    // never both believe they made the file. The folder need not be synced:
+    // such a file is a temporary one, published by a rename.
     virtual void createFile(const QString& path, const QByteArray& bytes);
     // Renames a file, atomically replacing an existing file at `to`; then
     // syncs the folder so the new name survives a crash. When the rename

@@ -255,6 +255,11 @@ void QtFileService::writeFile(const QString& path, const QByteArray& bytes)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw Error(fileErrorText(QStringLiteral("Не удалось открыть файл для записи"), path, file.errorString()));
     writeAndSync(file, path, bytes);
+    // A file written here is published as it is (an export, a saved copy):
+    // without this its new name can vanish in a power cut after success.
+    if (const int error = syncFolder(parentOf(target)); error != 0)
+        throw Error(fileErrorText(QStringLiteral("Не удалось записать папку на диск"), parentOf(target),
+                                  reasonOf(error)));
 }
 
 void QtFileService::createFile(const QString& path, const QByteArray& bytes)
