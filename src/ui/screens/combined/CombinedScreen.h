@@ -17,9 +17,6 @@
 #include <functional>
 #include <vector>
 
-class QLabel;
-class QScrollArea;
-class QTabBar;
 
 namespace plyx {
 class CompetitionFile;
@@ -28,6 +25,7 @@ class CompetitionFile;
 namespace plyx::ui {
 
 struct AppContext;
+class CategoryTabsFrame;
 class CombinedStandingPanel;
 class PublicationPanel;
 class ResultExportCard;
@@ -38,7 +36,7 @@ public:
     CombinedScreen(AppContext& ctx, CompetitionFile& file, std::function<void()> back, QWidget* parent = nullptr);
 
     // The categories shown as tabs, in tab order.
-    const std::vector<CategoryId>& categoryIds() const { return m_categoryIds; }
+    const std::vector<CategoryId>& categoryIds() const;
     CategoryId currentCategory() const { return m_current; }
     void showCategory(CategoryId categoryId);
     CombinedStandingPanel* standingPanel() const { return m_standing; }
@@ -53,15 +51,11 @@ private:
     AppContext& m_ctx;
     CompetitionFile& m_file;
     std::function<void()> m_back;
-    QLabel* m_none = nullptr;
-    QTabBar* m_tabs = nullptr;
-    QScrollArea* m_page = nullptr;
+    CategoryTabsFrame* m_frame = nullptr;
     CombinedStandingPanel* m_standing = nullptr;
     PublicationPanel* m_publication = nullptr;
     ResultExportCard* m_export = nullptr;
-    std::vector<CategoryId> m_categoryIds;
     CategoryId m_current = 0;
-    bool m_syncingTabs = false;
     RefreshScheduler m_refresh{this, [this] { refresh(); }};
 };
 

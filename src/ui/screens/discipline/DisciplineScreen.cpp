@@ -5,17 +5,14 @@
 #include "data/DatabaseFile.h"
 #include "db/FileIdentity.h"
 #include "ui/app/AppContext.h"
+#include "ui/screens/discipline/CategoryTabsFrame.h"
 #include "ui/screens/discipline/PublicationPanel.h"
 #include "ui/screens/discipline/ResultExportCard.h"
 #include "ui/screens/discipline/ResultsPanel.h"
 #include "ui/screens/discipline/StartOrderPanel.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTabBar>
 #include <QVBoxLayout>
 
 namespace plyx::ui {
@@ -29,60 +26,19 @@ DisciplineScreen::DisciplineScreen(AppContext& ctx, CompetitionFile& file, const
     , m_back(std::move(back))
 {
     setObjectName(QStringLiteral("disciplineScreen"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(32, 18, 32, 0);
-    column->setSpacing(6);
-
-    auto* header = new QHBoxLayout;
-    header->setSpacing(16);
-    auto* backButton = new QPushButton(QStringLiteral("← К дашборду"), this);
-    backButton->setObjectName(QStringLiteral("backButton"));
-    backButton->setCursor(Qt::PointingHandCursor);
-    connect(backButton, &QPushButton::clicked, this, [this] {
-        if (m_back)
-            m_back();
-    });
-    header->addWidget(backButton);
-    auto* title = new QLabel(disciplineLabel(discipline), this);
-    title->setObjectName(QStringLiteral("disciplineTitleLabel"));
-    title->setProperty("plyxRole", QStringLiteral("screenTitle"));
-    header->addWidget(title, 1);
-    column->addLayout(header);
-    column->addSpacing(6);
-
-    m_empty = new QLabel(QStringLiteral("Эта дисциплина не проводится ни в одном зачёте."), this);
-    m_empty->setObjectName(QStringLiteral("disciplineEmptyLabel"));
-    m_empty->setProperty("plyxRole", QStringLiteral("muted"));
-    m_empty->hide();
-    column->addWidget(m_empty);
-
-    m_tabs = new QTabBar(this);
-    m_tabs->setObjectName(QStringLiteral("disciplineCategoryTabs"));
-    m_tabs->setDrawBase(false);
-    m_tabs->setExpanding(false);
-    m_tabs->setUsesScrollButtons(true);
-    column->addWidget(m_tabs);
-
-    m_lock = new QLabel(kOfficialLockMessage, this);
-    m_lock->setObjectName(QStringLiteral("disciplineLockLabel"));
-    m_lock->setProperty("plyxRole", QStringLiteral("warning"));
-    m_lock->setWordWrap(true);
-    m_lock->hide();
-    column->addWidget(m_lock);
-
-    m_page = new QScrollArea(this);
-    m_page->setObjectName(QStringLiteral("disciplinePage"));
-    m_page->setWidgetResizable(true);
-    m_page->setFrameShape(QFrame::NoFrame);
-    column->addWidget(m_page, 1);
-
-    connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
-        if (m_syncingTabs || index < 0 || index >= static_cast<int>(m_categoryIds.size()))
-            return;
-        m_current = m_categoryIds[static_cast<std::size_t>(index)];
-        buildCards();
-        refresh();
-    });
+    m_frame = new CategoryTabsFrame(
+        this,
+        {discipline, QStringLiteral("discipline"), QStringLiteral("disciplineEmptyLabel"),
+         QStringLiteral("Эта дисциплина не проводится ни в одном зачёте."), true},
+        [this] {
+            if (m_back)
+                m_back();
+        },
+        [this](CategoryId chosen) {
+            m_current = chosen;
+            buildCards();
+            refresh();
+        });
 
     m_refresh.setErrorHandler([this](const std::exception_ptr& error) {
         m_ctx.error(QStringLiteral("Не удалось прочитать соревнование: %1").arg(errorText(error)));
@@ -91,11 +47,14 @@ DisciplineScreen::DisciplineScreen(AppContext& ctx, CompetitionFile& file, const
     refresh();
 }
 
+const std::vector<CategoryId>& DisciplineScreen::categoryIds() const
+{
+    return m_frame->categoryIds();
+}
+
 void DisciplineScreen::showCategory(CategoryId categoryId)
 {
-    for (std::size_t i = 0; i < m_categoryIds.size(); ++i)
-        if (m_categoryIds[i] == categoryId)
-            m_tabs->setCurrentIndex(static_cast<int>(i));
+    m_frame->showCategory(categoryId);
 }
 
 void DisciplineScreen::buildCards()
@@ -125,48 +84,16 @@ void DisciplineScreen::buildCards()
         column->addWidget(m_export);
     }
     column->addStretch(1);
-    m_page->setWidget(holder); // the previous cards go with their holder
-    m_page->verticalScrollBar()->setValue(0);
+    m_frame->page()->setWidget(holder); // the previous cards go with their holder
+    m_frame->page()->verticalScrollBar()->setValue(0);
 }
 
 void DisciplineScreen::refresh()
 {
     const Database& db = m_file.db();
-    std::vector<CategoryId> ids;
-    QStringList labels;
-    for (const Category& category : listCategories(db)) {
-        if (!category.disciplines.contains(m_discipline))
-            continue;
-        ids.push_back(category.id);
-        labels << categoryLabel(category.key());
-    }
-
-    // The tabs follow the categories in place; the selected one stays selected.
-    m_syncingTabs = true;
-    if (ids != m_categoryIds) {
-        while (m_tabs->count() > 0)
-            m_tabs->removeTab(m_tabs->count() - 1);
-        for (const QString& label : labels)
-            m_tabs->addTab(label);
-        m_categoryIds = ids;
-    } else {
-        for (int i = 0; i < labels.size(); ++i)
-            if (m_tabs->tabText(i) != labels[i])
-                m_tabs->setTabText(i, labels[i]);
-    }
-    const auto found = std::find(ids.begin(), ids.end(), m_current);
-    const CategoryId wanted = found != ids.end() ? m_current : (ids.empty() ? 0 : ids.front());
-    const int wantedIndex = static_cast<int>(std::find(ids.begin(), ids.end(), wanted) - ids.begin());
-    if (!ids.empty() && m_tabs->currentIndex() != wantedIndex)
-        m_tabs->setCurrentIndex(wantedIndex);
-    m_syncingTabs = false;
-
-    m_empty->setVisible(ids.empty());
-    m_tabs->setVisible(!ids.empty());
-    m_page->setVisible(!ids.empty());
-
+    const CategoryId wanted = m_frame->sync(db, m_current);
     m_locked = wanted != 0 && resultStatus(db, m_discipline, wanted) == ProtocolStatus::Official;
-    m_lock->setVisible(m_locked);
+    m_frame->setLocked(m_locked);
     if (wanted != m_current || (!m_startOrder && wanted != 0)) {
         m_current = wanted;
         buildCards();

@@ -17,10 +17,6 @@
 #include <functional>
 #include <vector>
 
-class QLabel;
-class QScrollArea;
-class QTabBar;
-
 namespace plyx {
 class CompetitionFile;
 }
@@ -28,6 +24,7 @@ class CompetitionFile;
 namespace plyx::ui {
 
 struct AppContext;
+class CategoryTabsFrame;
 class StartOrderPanel;
 class ResultsPanel;
 class PublicationPanel;
@@ -44,7 +41,7 @@ public:
                      QWidget* parent = nullptr);
 
     // The categories shown as tabs, in tab order.
-    const std::vector<CategoryId>& categoryIds() const { return m_categoryIds; }
+    const std::vector<CategoryId>& categoryIds() const;
     CategoryId currentCategory() const { return m_current; }
     void showCategory(CategoryId categoryId);
     bool isLocked() const { return m_locked; }
@@ -63,18 +60,13 @@ private:
     CompetitionFile& m_file;
     QString m_discipline;
     std::function<void()> m_back;
-    QLabel* m_empty = nullptr;
-    QTabBar* m_tabs = nullptr;
-    QLabel* m_lock = nullptr;
-    QScrollArea* m_page = nullptr;
+    CategoryTabsFrame* m_frame = nullptr;
     StartOrderPanel* m_startOrder = nullptr;
     ResultsPanel* m_results = nullptr;
     PublicationPanel* m_publication = nullptr;
     ResultExportCard* m_export = nullptr;
-    std::vector<CategoryId> m_categoryIds;
     CategoryId m_current = 0;
     bool m_locked = false;
-    bool m_syncingTabs = false;
     RefreshScheduler m_refresh{this, [this] { refresh(); }};
 };
 

@@ -18,9 +18,6 @@
 #include <functional>
 #include <vector>
 
-class QLabel;
-class QScrollArea;
-class QTabBar;
 class QVBoxLayout;
 
 namespace plyx {
@@ -30,6 +27,7 @@ class CompetitionFile;
 namespace plyx::ui {
 
 struct AppContext;
+class CategoryTabsFrame;
 class HeatsPanel;
 class PublicationPanel;
 class ResultExportCard;
@@ -40,7 +38,7 @@ class ParallelScreen : public QWidget {
 public:
     ParallelScreen(AppContext& ctx, CompetitionFile& file, std::function<void()> back, QWidget* parent = nullptr);
 
-    const std::vector<CategoryId>& categoryIds() const { return m_categoryIds; }
+    const std::vector<CategoryId>& categoryIds() const;
     CategoryId currentCategory() const { return m_current; }
     void showCategory(CategoryId categoryId);
     bool isLocked() const { return m_locked; }
@@ -57,19 +55,14 @@ private:
     AppContext& m_ctx;
     CompetitionFile& m_file;
     std::function<void()> m_back;
-    QLabel* m_empty = nullptr;
-    QTabBar* m_tabs = nullptr;
-    QLabel* m_lock = nullptr;
-    QScrollArea* m_page = nullptr;
+    CategoryTabsFrame* m_frame = nullptr;
     QVBoxLayout* m_cards = nullptr;
     SeedingPanel* m_seeding = nullptr;
     HeatsPanel* m_heats = nullptr;
     PublicationPanel* m_publication = nullptr;
     ResultExportCard* m_export = nullptr;
-    std::vector<CategoryId> m_categoryIds;
     CategoryId m_current = 0;
     bool m_locked = false;
-    bool m_syncingTabs = false;
     RefreshScheduler m_refresh{this, [this] { refresh(); }};
 };
 
