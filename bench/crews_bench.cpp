@@ -26,7 +26,7 @@
 #include "ui/screens/crews/CrewCard.h"
 #include "ui/screens/crews/CrewsEditor.h"
 
-#include "IdleTimer.h"
+#include "DemoScreenSetup.h"
 
 #include <benchmark/benchmark.h>
 
@@ -62,38 +62,13 @@ public:
     }
 };
 
-struct Setup {
-    QTemporaryDir home;
-    std::shared_ptr<AccessRule> rule = std::make_shared<AccessRule>();
-    std::unique_ptr<QtFileService> files;
+struct Setup : bench::DemoScreenSetup {
     AgreeingDialogs dialogs;
-    HostServices host;
-    std::unique_ptr<StorageService> storage;
-    std::unique_ptr<RegistryFile> registry;
-    std::unique_ptr<CompetitionFile> file;
-    std::unique_ptr<AppContext> ctx;
     CrewId openCrew = 0; // a crew of the first category with room for rowers
 
     Setup()
     {
-        qputenv("PLYXORA_HOME", QFile::encodeName(home.path()));
-        files = std::make_unique<QtFileService>(rule);
-        host.files = files.get();
         host.dialogs = &dialogs;
-        StorageService::Options options;
-        options.timers = [](TimerMode, std::function<void()>) { return std::make_unique<bench::IdleTimer>(); };
-        storage = std::make_unique<StorageService>(FileSystemBridge(*files), std::move(options));
-        storage->init();
-        registry = storage->openRegistry();
-        Database db;
-        ensureCurrent(db, kKindCompetition, competitionMigrations());
-        fillDemoCompetition(db, DemoOptions{8, 60, 7, true});
-        const QString fileName = readCompetition(db).uid + QStringLiteral(".plyx");
-        FileSystemBridge(*files).writeFile(storage->competitionPath(fileName), db.exportImage());
-        file = storage->openCompetition(fileName);
-        ctx = std::make_unique<AppContext>(AppContext{*storage, *registry, host,
-                                                      [](const QString&, ToastKind, std::optional<ToastAction>) {}});
-
         // Someone to pick, and a crew of the first category still short of rowers.
         Athlete a;
         a.id = QStringLiteral("bench-athlete");

@@ -28,7 +28,7 @@
 #include "ui/screens/registry/RegistryScreen.h"
 #include "ui/screens/registry/RegistryTableView.h"
 
-#include "IdleTimer.h"
+#include "DemoScreenSetup.h"
 
 #include <benchmark/benchmark.h>
 
@@ -139,12 +139,7 @@ Setup& setup()
     return s;
 }
 
-void reportPeakRss(benchmark::State& state)
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0; // kB on Linux
-}
+using bench::reportPeakRss;
 
 std::unique_ptr<RegistryScreen> makeScreen()
 {

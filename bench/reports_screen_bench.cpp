@@ -24,7 +24,7 @@
 #include "ui/screens/combined/CombinedScreen.h"
 #include "ui/screens/reports/ChiefReportScreen.h"
 
-#include "IdleTimer.h"
+#include "DemoScreenSetup.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,37 +38,8 @@ namespace {
 using namespace plyx;
 using namespace plyx::ui;
 
-struct Setup {
-    QTemporaryDir home;
-    std::shared_ptr<AccessRule> rule = std::make_shared<AccessRule>();
-    std::unique_ptr<QtFileService> files;
-    HostServices host;
-    std::unique_ptr<StorageService> storage;
-    std::unique_ptr<RegistryFile> registry;
-    std::unique_ptr<CompetitionFile> file;
-    std::unique_ptr<AppContext> ctx;
-    CategoryId firstCategory = 0;
-
-    Setup()
-    {
-        qputenv("PLYXORA_HOME", QFile::encodeName(home.path()));
-        files = std::make_unique<QtFileService>(rule);
-        host.files = files.get();
-        StorageService::Options options;
-        options.timers = [](TimerMode, std::function<void()>) { return std::make_unique<bench::IdleTimer>(); };
-        storage = std::make_unique<StorageService>(FileSystemBridge(*files), std::move(options));
-        storage->init();
-        registry = storage->openRegistry();
-        Database db;
-        ensureCurrent(db, kKindCompetition, competitionMigrations());
-        fillDemoCompetition(db, DemoOptions{8, 60, 7, true});
-        const QString fileName = readCompetition(db).uid + QStringLiteral(".plyx");
-        FileSystemBridge(*files).writeFile(storage->competitionPath(fileName), db.exportImage());
-        file = storage->openCompetition(fileName);
-        ctx = std::make_unique<AppContext>(AppContext{*storage, *registry, host,
-                                                      [](const QString&, ToastKind, std::optional<ToastAction>) {}});
-        firstCategory = listCategories(file->db()).front().id;
-    }
+struct Setup : bench::DemoScreenSetup {
+    CategoryId firstCategory = listCategories(file->db()).front().id;
 };
 
 Setup& setup()
