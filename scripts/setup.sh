@@ -9,6 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-roboto-unhinted poppler-utils unzip python3 python3-fonttools python3-brotli python3-docx python3-openpyxl
   libreoffice-calc-nogui fonts-crosextra-carlito
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -53,6 +53,17 @@ bool isBefore(const QString& a, const QString& b)
     return a < b;
 }
 
+// Whether competitionDays(start, end) would hold the date, were it not cut
+// short, without listing the days.
+bool isCompetitionDay(const QString& date, const QString& start, const QString& end)
+{
+    const QDate first = toDate(start);
+    const QDate last = end.isEmpty() ? first : toDate(end);
+    const QDate day = toDate(date);
+    return first.isValid() && last.isValid() && day.isValid() && first <= day && day <= last &&
+           day.toString(Qt::ISODate) == date;
+}
+
 } // namespace
 
 QString formatDate(const QString& date)
@@ -114,7 +125,7 @@ QStringList competitionDays(const QString& start, const QString& end)
     const QDate last = end.isEmpty() ? first : toDate(end);
     if (!last.isValid() || last < first)
         return days;
-    for (QDate day = first; day <= last; day = day.addDays(1))
+    for (QDate day = first; day <= last && days.size() < kMaxCompetitionDays; day = day.addDays(1))
         days << day.toString(Qt::ISODate);
     return days;
 }
@@ -139,7 +150,7 @@ QString startDateIssue(const QString& date, const QString& competitionStart, con
         return QString();
     if (competitionStart.isEmpty())
         return u"Дата старта %1, а даты соревнования не указаны"_s.arg(formatDate(date));
-    if (competitionDays(competitionStart, competitionEnd).contains(date))
+    if (isCompetitionDay(date, competitionStart, competitionEnd))
         return QString();
     const QString& last = competitionEnd.isEmpty() ? competitionStart : competitionEnd;
     return u"Дата старта %1 вне дат соревнования (%2 – %3)"_s.arg(formatDate(date), formatDate(competitionStart),

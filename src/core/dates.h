@@ -17,8 +17,13 @@ QString formatLongDate(const QString& date);
 // "05.07.2024, пт"
 QString formatDayWithWeekday(const QString& date);
 
-// Every day from start to end inclusive (just the start without an end);
-// empty without a start or when the end is before the start.
+// The longest list of competition days: dates further apart come from a
+// damaged file, and a day for every date up to 9999 would be millions.
+inline constexpr int kMaxCompetitionDays = 366;
+
+// Every day from start to end inclusive (just the start without an end), at
+// most the first kMaxCompetitionDays; empty without a start or when the end
+// is before the start.
 QStringList competitionDays(const QString& start, const QString& end);
 
 // Message for an end date before the start date; empty otherwise.

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <cstdint>
+
 namespace plyx {
 
 namespace {
@@ -13,15 +15,23 @@ QString twoDigits(qint64 value)
     return QStringLiteral("%1").arg(value, 2, 10, kZero);
 }
 
+// The size of a value, also of the most negative one, whose negation a Cs cannot hold.
+std::uint64_t magnitude(Cs cs)
+{
+    return cs < 0 ? 0 - static_cast<std::uint64_t>(cs) : static_cast<std::uint64_t>(cs);
+}
+
 // A negative duration only comes from inconsistent data; showing it with a
 // minus keeps the fault visible instead of printing a plausible time.
 QString formatSigned(Cs cs, int minuteWidth)
 {
     const bool negative = cs < 0;
-    const DurationParts parts = splitDuration(negative ? -cs : cs);
+    const std::uint64_t size = magnitude(cs);
+    const auto seconds = static_cast<qint64>(size % kCsPerMinute / kCsPerSecond);
+    const auto rest = static_cast<qint64>(size % kCsPerSecond);
     QString text = QStringLiteral("%1:%2,%3")
-                       .arg(static_cast<qint64>(parts.minutes), minuteWidth, 10, kZero)
-                       .arg(twoDigits(parts.seconds), twoDigits(parts.rest));
+                       .arg(static_cast<qulonglong>(size / kCsPerMinute), minuteWidth, 10, kZero)
+                       .arg(twoDigits(seconds), twoDigits(rest));
     if (negative)
         text.prepend(QLatin1Char('-'));
     return text;
@@ -80,9 +90,10 @@ QString formatClockCs(OptCs cs)
 {
     if (!cs)
         return {};
-    if (*cs < 0)
-        return QLatin1Char('-') + formatClockCs(-*cs);
-    return twoDigits(*cs / kCsPerHour) + QLatin1Char(':') + formatDurationPadded(*cs % kCsPerHour);
+    const std::uint64_t size = magnitude(*cs);
+    const QString text = QStringLiteral("%1:").arg(static_cast<qulonglong>(size / kCsPerHour), 2, 10, kZero) +
+                         formatDurationPadded(Cs(size % kCsPerHour));
+    return *cs < 0 ? QLatin1Char('-') + text : text;
 }
 
 Cs composeClockCs(int hours, int minutes, int seconds, int hundredths)
@@ -131,9 +142,11 @@ QString maskTimeOfDayInput(const QString& text)
 
 OptCs elapsedCs(OptCs startCs, OptCs finishCs)
 {
-    if (!startCs || !finishCs || *finishCs < *startCs)
+    Cs elapsed = 0;
+    // Readings that far apart are no clock readings of one day: no time.
+    if (!startCs || !finishCs || *finishCs < *startCs || __builtin_sub_overflow(*finishCs, *startCs, &elapsed))
         return std::nullopt;
-    return *finishCs - *startCs;
+    return elapsed;
 }
 
 OptCs elapsedCsWithFallback(OptCs startCs, OptCs finishCs, OptCs fallbackStartCs)

@@ -125,7 +125,9 @@ struct CellBorders {
 // Text in a cell whose longest word is wider than the cell shrinks to fit
 // (down to 70 % of its size) before that word is cut.
 struct TableCell {
-    std::vector<Block> content = {}; // paragraphs, nested tables, drawings…
+    // No "= {}" on the vectors of a Block, incomplete here: clang would
+    // instantiate the vector's constructor with it (the fuzz build is clang's).
+    std::vector<Block> content; // paragraphs, nested tables, drawings…
     int columnSpan = 1;
     int rowSpan = 1;
     QColor fill = QColor(); // invalid: no fill
@@ -168,7 +170,7 @@ struct Table {
 // on a new page and continues on the following ones). A width above 0 makes
 // the group that narrow, placed by `align`.
 struct Group {
-    std::vector<Block> blocks = {};
+    std::vector<Block> blocks; // no "= {}": see TableCell
     bool keepTogether = true;
     double width = 0;
     HAlign align = HAlign::Left;
