@@ -83,6 +83,35 @@ void BM_LayoutProtocol60Rows(benchmark::State& state)
 }
 BENCHMARK(BM_LayoutProtocol60Rows)->Unit(benchmark::kMillisecond);
 
+// A hostile cell: one word of `letters` letters with no place to break in a
+// 40 mm column, so it is cut into some hundreds of lines.
+Document longWordDocument(int letters)
+{
+    const QString alphabet = QStringLiteral("абвгдеёжзийклмнопрстуфхцчшщъыьэюя");
+    QString word;
+    word.reserve(letters);
+    for (int i = 0; i < letters; ++i)
+        word += alphabet[i % alphabet.size()];
+    Table table;
+    table.columns = {ColumnWidth::fixed(40 * 72 / 25.4)};
+    table.rows.push_back({{TableCell::text(QStringLiteral("Команда ") + word + QStringLiteral(" г. Петрозаводск"))}});
+    Document doc;
+    doc.fontSize = 8;
+    doc.blocks.push_back(table);
+    return doc;
+}
+
+void BM_LayoutLongWordIn40mmColumn(benchmark::State& state)
+{
+    const Document doc = longWordDocument(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        LayoutResult layout = layoutDocument(doc);
+        benchmark::DoNotOptimize(layout.pages.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_LayoutLongWordIn40mmColumn)->Arg(1000)->Arg(16000)->Arg(65280)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 // The fonts need a GUI application; offscreen keeps the benchmark headless.

@@ -23,6 +23,9 @@ struct BrokenLine {
 
 // measure(from, to): width of text[from, to) set on one line;
 // hyphen(at): width of a hyphen set in the style of text[at - 1].
+// While a word is cut, both are asked about once per character of it, and
+// measure once a line for the rest of the word: neither should cost more
+// than a few characters, however long the text.
 using MeasureRange = std::function<double(int from, int to)>;
 using MeasureHyphen = std::function<double(int at)>;
 

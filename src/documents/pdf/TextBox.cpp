@@ -244,6 +244,15 @@ void layOutUnbounded(QTextLayout& layout)
 }
 
 // Widths of parts of a text laid out by layOutUnbounded(), in points.
+//
+// QTextLine::cursorToX adds up the glyphs from the start of its line, so each
+// call costs as much as the text before the position, and cutting a long word
+// (thousands of letters in a hostile file) took time growing with the square
+// of its length. A short line is measured on itself. A long one is measured on
+// a copy of the text laid out in short pieces: the x of each piece's start is
+// the running sum of the pieces' widths, the very advances cursorToX adds up
+// on the whole line, so the widths are the same to the last bit. A call then
+// costs at most a run of letters (Qt shapes at most a few thousand at once).
 class TextMeasure {
 public:
     TextMeasure(const QTextLayout& layout, const PreparedText& prepared, FontContext& fonts)
@@ -251,26 +260,41 @@ public:
         , m_prepared(prepared)
         , m_fonts(fonts)
     {
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            m_lineEnds.push_back(line.textStart() + line.textLength());
+        }
     }
 
     double range(int from, int to) const
     {
-        const QTextLine line = m_layout.lineForTextPosition(from);
-        if (!line.isValid())
+        const int index = lineIndex(from);
+        if (index < 0)
             return 0;
-        return (line.cursorToX(to) - line.cursorToX(from)) / kTextScale;
+        const QTextLine line = m_layout.lineAt(index);
+        if (line.textLength() <= kShortLine)
+            return (line.cursorToX(to) - line.cursorToX(from)) / kTextScale;
+        to = std::clamp(to, line.textStart(), line.textStart() + line.textLength());
+        // Cutting a word measures from the same line start over and over.
+        if (from != m_lastFrom) {
+            m_lastFrom = from;
+            m_lastFromX = pieceX(from);
+        }
+        return (pieceX(to) - m_lastFromX) / kTextScale;
     }
 
     double hyphen(int at)
     {
-        for (std::size_t i = 0; i < m_prepared.spans.size(); ++i) {
-            const PreparedText::Span& span = m_prepared.spans[i];
-            if (span.start < at && at <= span.end) {
-                auto [it, fresh] = m_hyphens.try_emplace(i, 0.0);
-                if (fresh)
-                    it->second = QFontMetricsF(m_fonts.font(span.style)).horizontalAdvance(u'-') / kTextScale;
-                return it->second;
-            }
+        // The spans follow one another: the first one ending at or after `at`.
+        const auto& spans = m_prepared.spans;
+        const auto it = std::lower_bound(spans.begin(), spans.end(), at,
+                                         [](const PreparedText::Span& span, int position) { return span.end < position; });
+        if (it != spans.end() && it->start < at) {
+            const auto i = static_cast<std::size_t>(it - spans.begin());
+            auto [cached, fresh] = m_hyphens.try_emplace(i, 0.0);
+            if (fresh)
+                cached->second = QFontMetricsF(m_fonts.font(it->style)).horizontalAdvance(u'-') / kTextScale;
+            return cached->second;
         }
         return QFontMetricsF(m_fonts.font(m_prepared.base)).horizontalAdvance(u'-') / kTextScale;
     }
@@ -284,10 +308,89 @@ public:
     }
 
 private:
+    // Lines up to this many characters are measured directly: a line of a
+    // table cell or of a usual paragraph costs no second shaping.
+    static constexpr int kShortLine = 256;
+    // Glyphs on a piece of a long line.
+    static constexpr int kPieceGlyphs = 64;
+
+    // The line holding a position, as QTextLayout::lineForTextPosition finds
+    // it, without walking every line before it.
+    int lineIndex(int pos) const
+    {
+        if (m_lineEnds.empty())
+            return -1;
+        if (pos == m_prepared.text.size())
+            return static_cast<int>(m_lineEnds.size()) - 1;
+        const auto it = std::upper_bound(m_lineEnds.begin(), m_lineEnds.end(), pos);
+        return it == m_lineEnds.end() ? -1 : static_cast<int>(it - m_lineEnds.begin());
+    }
+
+    // x of a position from the start of the text, in layout units.
+    double pieceX(int pos) const
+    {
+        if (!m_pieces)
+            layOutPieces();
+        const Pieces& p = *m_pieces;
+        const auto it = std::upper_bound(p.starts.begin(), p.starts.end(), pos);
+        const auto i = static_cast<std::size_t>(std::max<std::ptrdiff_t>(it - p.starts.begin() - 1, 0));
+        if (pos == p.starts[i])
+            return p.offsets[i];
+        const QTextLine line = p.layout->lineAt(static_cast<int>(i));
+        return p.offsets[i] + (line.cursorToX(pos) - p.origins[i]);
+    }
+
+    // The same text, formats and font as the measured layout, shaped alike
+    // (left-aligned: justifying would change the advances), broken after
+    // every kPieceGlyphs glyphs at the edge of a character.
+    void layOutPieces() const
+    {
+        auto pieces = std::make_unique<Pieces>();
+        pieces->layout =
+            std::make_unique<QTextLayout>(m_prepared.text, m_fonts.font(m_prepared.base), m_fonts.device());
+        QTextOption option(Qt::AlignLeft);
+        option.setUseDesignMetrics(true);
+        option.setWrapMode(QTextOption::WrapAnywhere);
+        QTextLayout& layout = *pieces->layout;
+        layout.setTextOption(option);
+        layout.setFormats(m_prepared.formats);
+        layout.setCacheEnabled(true);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+            line.setNumColumns(kPieceGlyphs);
+        layout.endLayout();
+        double offset = 0;
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            const double origin = line.cursorToX(line.textStart());
+            pieces->starts.push_back(line.textStart());
+            pieces->offsets.push_back(offset);
+            pieces->origins.push_back(origin);
+            // Not naturalTextWidth(): it leaves out the kerning of a piece's
+            // last glyph with the next one.
+            offset += line.cursorToX(line.textStart() + line.textLength()) - origin;
+        }
+        pieces->starts.push_back(static_cast<int>(m_prepared.text.size()));
+        pieces->offsets.push_back(offset);
+        pieces->origins.push_back(0);
+        m_pieces = std::move(pieces);
+    }
+
+    struct Pieces {
+        std::unique_ptr<QTextLayout> layout;
+        std::vector<int> starts;     // first character of each piece, then the text's end
+        std::vector<double> offsets; // x of that character from the start of the text
+        std::vector<double> origins; // its x on the piece's own line
+    };
+
     const QTextLayout& m_layout;
     const PreparedText& m_prepared;
     FontContext& m_fonts;
+    std::vector<int> m_lineEnds; // after the last character of each line
     std::map<std::size_t, double> m_hyphens;
+    mutable std::unique_ptr<Pieces> m_pieces;
+    mutable int m_lastFrom = -1;
+    mutable double m_lastFromX = 0;
 };
 
 // Qt justifies no line that ends at a line separator, and every wrapped line

@@ -1,6 +1,7 @@
 #include "documents/pdf/LineBreaking.h"
 
 #include "PdfTestSupport.h"
+#include "documents/pdf/LayoutBox.h"
 #include "core/vocabulary.h"
 #include "documents/results/ResultProtocol.h"
 
@@ -54,6 +55,43 @@ TEST(LineBreaking, BreaksAtSpacesAndJoiningHyphensAndCutsOnlyAWordWiderThanTheLi
     };
     for (const Case& c : cases)
         EXPECT_EQ(wrappedLines(c.text, c.width, monospace), c.lines) << c.name;
+}
+
+// Lines as "start..end", a cut marked "-": "0..3-, 3..5".
+QString describe(const std::vector<BrokenLine>& lines)
+{
+    QStringList out;
+    for (const BrokenLine& line : lines)
+        out.push_back(u"%1..%2%3"_s.arg(line.start).arg(line.end).arg(line.cut ? u"-"_s : QString()));
+    return out.join(u", "_s);
+}
+
+TEST(LineBreaking, AWordIsCutAtTheLastPlaceWhereItAndItsHyphenStillFit)
+{
+    // Every UTF-16 unit 1 wide, the hyphen 0.5: a cut line of k units is
+    // k + 0.5 wide; widths within 0.01 of the line count as fitting.
+    const MeasureRange measure = [](int from, int to) { return static_cast<double>(to - from); };
+    const MeasureHyphen hyphen = [](int) { return 0.5; };
+    struct Case {
+        const char* name;
+        QString text;
+        double width;
+        QString lines;
+    };
+    const std::vector<Case> cases = {
+        {"three letters and a hyphen fill 3.5", u"аааааааа"_s, 3.5, u"0..3-, 3..6-, 6..8"_s},
+        {"the rest is not cut once it fits without a hyphen", u"ааааааааа"_s, 3, u"0..2-, 2..4-, 4..6-, 6..9"_s},
+        {"a cut line exactly as wide as the line fits", u"ааааа"_s, 2.5, u"0..2-, 2..4-, 4..5"_s},
+        {"within the tolerance still fits", u"ааааа"_s, 2.49, u"0..2-, 2..4-, 4..5"_s},
+        {"past the tolerance does not", u"ааааа"_s, 2.48, u"0..1-, 1..2-, 2..3-, 3..5"_s},
+        {"never before a combining mark", u"аа\u0301аа"_s, 2.5, u"0..1-, 1..3-, 3..5"_s},
+        {"never inside a surrogate pair", u"а\U0001D538\U0001D538а"_s, 2.5, u"0..1-, 1..3-, 3..5-, 5..6"_s},
+        {"at least one character a line", u"ааа"_s, 0.5, u"0..1-, 1..2-, 2..3"_s},
+        {"a word after a fitting one starts a new line", u"аа ббббббб"_s, 4, u"0..2, 3..6-, 6..10"_s},
+        {"the rest of a cut word ends its line before the next word", u"ааааа бб"_s, 4, u"0..3-, 3..5, 6..8"_s},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(describe(breakLines(c.text, c.width, measure, hyphen)), c.lines) << c.name;
 }
 
 // The pieces of a name no line may break inside: its words, a word joined by
@@ -129,6 +167,98 @@ TEST(LineBreaking, CellTextShrinksBeforeAWordIsCut)
     }
     EXPECT_EQ(joined, u"Калининградская"_s);
     EXPECT_NEAR(paragraphs[0].box.rect.height(), static_cast<double>(lines.size()) * 5.6 * kLineFactor, 0.01);
+}
+
+// A word of `letters` letters going round the alphabet, so that every pair
+// of neighbours (and its kerning) occurs.
+QString longWord(int letters)
+{
+    const QString alphabet = u"абвгдеёжзийклмнопрстуфхцчшщъыьэюя"_s;
+    QString word;
+    word.reserve(letters);
+    for (int i = 0; i < letters; ++i)
+        word += alphabet[i % alphabet.size()];
+    return word;
+}
+
+TEST(LineBreaking, AHugeWordIsCutIntoFullLinesWithoutLosingALetter)
+{
+    const QString word = longWord(16000);
+    const double width = 40 * 72 / 25.4; // a 40 mm column
+    const LayoutResult layout = layoutDocument(cellDocument(word, width));
+    const auto paragraphs = boxesOf(layout, PlacedBox::Kind::Paragraph);
+    ASSERT_FALSE(paragraphs.empty());
+    QStringList lines;
+    for (const Found& found : paragraphs)
+        lines += found.box.lines;
+    // 8 pt shrunk to its floor, 70 %: lines of 5.6 pt.
+    const double lineHeight = 5.6 * kLineFactor;
+    EXPECT_NEAR(paragraphs[0].box.rect.height(),
+                static_cast<double>(paragraphs[0].box.lines.size()) * lineHeight, 0.01);
+    // About 45 letters of 5.6 pt (2.3–3 pt each) fit in 113 pt.
+    ASSERT_GT(lines.size(), 16000 / 60);
+    ASSERT_LT(lines.size(), 16000 / 30);
+
+    detail::FontContext fonts(8);
+    auto widthOf = [&](const QString& text) {
+        return detail::measureParagraph(Paragraph::text(text, TextStyle{.size = 5.6}), fonts).max;
+    };
+    // Set on its own, a piece loses the kerning with its neighbours in the
+    // word: a few hundredths of a point.
+    const double kerning = 0.1;
+    QString joined;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString& line = lines[i];
+        const bool last = i + 1 == lines.size();
+        ASSERT_EQ(line.endsWith(u'-'), !last) << i << ": " << line.toStdString();
+        EXPECT_LE(widthOf(line), width + kerning) << i << ": " << line.toStdString();
+        const QString piece = last ? line : line.chopped(1);
+        if (!last) {
+            // Full: one letter more and the hyphen would not fit.
+            const QChar next = word[joined.size() + piece.size()];
+            EXPECT_GT(widthOf(piece + next + u'-'), width - kerning) << i << ": " << line.toStdString();
+        }
+        joined += piece;
+    }
+    EXPECT_EQ(joined.size(), word.size());
+    EXPECT_EQ(joined, word);
+}
+
+TEST(LineBreaking, ALongParagraphFillsEachLineWithAsManyWordsAsFit)
+{
+    // Some 1,800 characters on one line of text: the words of the region
+    // names, one after another.
+    QString text;
+    for (const QString& region : federalSubjects())
+        text += (text.isEmpty() ? QString() : u" "_s) + region;
+    ASSERT_GT(text.size(), 1500);
+
+    detail::FontContext fonts(8);
+    auto widthOf = [&](const QString& line) {
+        return detail::measureParagraph(Paragraph::text(line, TextStyle{.size = 8}), fonts).max;
+    };
+    // Many widths, so that many lines end close to the edge.
+    for (double width = 90; width <= 240; width += 10) {
+        const LayoutResult layout = layoutDocument(cellDocument(text, width));
+        QStringList lines;
+        for (const Found& found : boxesOf(layout, PlacedBox::Kind::Paragraph))
+            lines += found.box.lines;
+        ASSERT_GT(lines.size(), 10) << width;
+        QString joined;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QString& line = lines[i];
+            // A line begins and ends at a space (or after a joining hyphen),
+            // so set on its own it is exactly as wide as it was measured.
+            EXPECT_LE(widthOf(line), width + detail::kFitTolerance) << width << ", " << line.toStdString();
+            if (i + 1 < lines.size()) {
+                const QString nextWord = piecesOf(lines[i + 1]).value(0);
+                const QString longer = line + (line.endsWith(u'-') ? QString() : u" "_s) + nextWord;
+                EXPECT_GT(widthOf(longer), width + detail::kFitTolerance) << width << ", " << longer.toStdString();
+            }
+            joined += (joined.isEmpty() || joined.endsWith(u'-') ? QString() : u" "_s) + line;
+        }
+        EXPECT_EQ(joined, text) << width;
+    }
 }
 
 // The combined protocol's territory column is the narrowest that prints
