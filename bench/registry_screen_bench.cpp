@@ -51,7 +51,12 @@ using namespace plyx;
 using namespace plyx::ui;
 using namespace Qt::StringLiterals;
 
-constexpr int kAthletes = 100000;
+// PLYX_BENCH_ATHLETES sets a smaller registry, e.g. to count instructions
+// under callgrind, where the fill of 100,000 would take minutes.
+const int kAthletes = [] {
+    const int wanted = qEnvironmentVariableIntValue("PLYX_BENCH_ATHLETES");
+    return wanted > 0 ? wanted : 100000;
+}();
 
 const QStringList kLastNames = {
     u"Иванов"_s,   u"Смирнов"_s,  u"Кузнецов"_s, u"Попов"_s,     u"Васильев"_s, u"Петров"_s,   u"Соколов"_s,

@@ -188,7 +188,18 @@ QString searchKey(const QString& text)
 
 QString fullName(const QString& lastName, const QString& firstName, const QString& middleName)
 {
-    return collapseSpaces(lastName + u' ' + firstName + u' ' + middleName);
+    // One buffer, and no separator for a missing part, so that a stored
+    // (already tidy) name comes back without a second pass.
+    QString joined;
+    joined.reserve(lastName.size() + firstName.size() + middleName.size() + 2);
+    for (const QString* part : {&lastName, &firstName, &middleName}) {
+        if (part->isEmpty())
+            continue;
+        if (!joined.isEmpty())
+            joined.append(u' ');
+        joined.append(*part);
+    }
+    return collapseSpaces(joined);
 }
 
 QString shortName(const QString& lastName, const QString& firstName, const QString& middleName)

@@ -8,10 +8,15 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <numeric>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace plyx {
 
@@ -402,6 +407,81 @@ std::vector<Athlete> searchRegistryAthletes(const Database& db, const QString& q
     return records(searchRows(db, kAthleteTable, query, limit), athleteFromRow);
 }
 
+namespace {
+
+// Texts by their UTF-8 bytes, each decoded once: open addressing over a
+// power-of-two table.
+class TextInterner {
+public:
+    QString operator()(std::string_view bytes)
+    {
+        if (bytes.empty())
+            return {};
+        if ((m_used + 1) * 2 > m_slots.size())
+            grow();
+        const std::uint64_t hash = hashOf(bytes);
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot& slot = m_slots[i];
+            if (slot.text.isNull()) {
+                slot.hash = hash;
+                slot.bytes.assign(bytes);
+                slot.text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+                ++m_used;
+                return slot.text;
+            }
+            if (slot.hash == hash && slot.bytes == bytes)
+                return slot.text;
+        }
+    }
+
+private:
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::string bytes;
+        QString text; // null: a free slot
+    };
+
+    // Eight bytes a step: the cells are short, and most of a registry
+    // row's time went into hashing them a byte at a time.
+    static std::uint64_t hashOf(std::string_view bytes)
+    {
+        constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+        std::uint64_t hash = bytes.size() * kMul;
+        std::size_t i = 0;
+        for (; i + 8 <= bytes.size(); i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes.data() + i, 8);
+            hash = (hash ^ word) * kMul;
+            hash ^= hash >> 29;
+        }
+        std::uint64_t tail = 0;
+        std::memcpy(&tail, bytes.data() + i, bytes.size() - i);
+        hash = (hash ^ tail) * kMul;
+        return hash ^ (hash >> 32);
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old(std::max<std::size_t>(m_slots.size() * 2, 64));
+        old.swap(m_slots);
+        const std::size_t mask = m_slots.size() - 1;
+        for (Slot& slot : old) {
+            if (slot.text.isNull())
+                continue;
+            std::size_t i = slot.hash & mask;
+            while (!m_slots[i].text.isNull())
+                i = (i + 1) & mask;
+            m_slots[i] = std::move(slot);
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    std::size_t m_used = 0;
+};
+
+} // namespace
+
 std::vector<Athlete> listRegistryAthletes(const Database& db, const QString& query)
 {
     if (!searchKey(query).isEmpty())
@@ -411,36 +491,37 @@ std::vector<Athlete> listRegistryAthletes(const Database& db, const QString& que
     std::vector<Athlete> athletes;
     // Most cells repeat (first names, dates, regions, clubs, ranks): each
     // distinct text is decoded once and shared, which also keeps 100,000
-    // records in a fraction of the memory.
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-    };
-    std::unordered_map<std::string, QString, Hash, std::equal_to<>> seen;
-    auto shared = [&seen](std::string_view bytes) -> QString {
-        if (bytes.empty())
-            return {};
-        if (const auto it = seen.find(bytes); it != seen.end())
-            return it->second;
-        return seen.emplace(std::string(bytes), QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())))
-            .first->second;
-    };
-    db.forEachRow(u"SELECT %1 FROM athlete ORDER BY search_key, rowid"_s.arg(kAthleteColumns), {},
-                  [&](const RowCursor& row) {
-                      Athlete& a = athletes.emplace_back();
-                      a.id = row.text(0);
-                      a.lastName = row.text(1); // nearly all distinct
-                      a.firstName = shared(row.utf8(2));
-                      a.middleName = shared(row.utf8(3));
-                      a.sex = shared(row.utf8(4));
-                      a.birthDate = shared(row.utf8(5));
-                      a.country = shared(row.utf8(6));
-                      a.region = shared(row.utf8(7));
-                      a.district = shared(row.utf8(8));
-                      a.club = shared(row.utf8(9));
-                      a.sportRank = shared(row.utf8(10));
-                  });
-    return athletes;
+    // records in a fraction of the memory. A table per column stays small
+    // enough to be found in the cache for all but the dates.
+    std::array<TextInterner, 9> shared;
+    // Read in table order and sorted here: walking the search-key index
+    // would visit the table's pages at random, which at this size costs
+    // more than the whole sort.
+    std::vector<std::string> keys;
+    db.forEachRow(u"SELECT %1, search_key FROM athlete"_s.arg(kAthleteColumns), {}, [&](const RowCursor& row) {
+        Athlete& a = athletes.emplace_back();
+        a.id = row.text(0);
+        a.lastName = row.text(1); // nearly all distinct
+        a.firstName = shared[0](row.utf8(2));
+        a.middleName = shared[1](row.utf8(3));
+        a.sex = shared[2](row.utf8(4));
+        a.birthDate = shared[3](row.utf8(5));
+        a.country = shared[4](row.utf8(6));
+        a.region = shared[5](row.utf8(7));
+        a.district = shared[6](row.utf8(8));
+        a.club = shared[7](row.utf8(9));
+        a.sportRank = shared[8](row.utf8(10));
+        keys.emplace_back(row.utf8(11));
+    });
+    // As ORDER BY search_key, rowid: bytes compared unsigned, ties in table order.
+    std::vector<std::uint32_t> order(athletes.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+    std::vector<Athlete> sorted;
+    sorted.reserve(athletes.size());
+    for (const std::uint32_t i : order)
+        sorted.push_back(std::move(athletes[i]));
+    return sorted;
 }
 
 std::optional<Athlete> getRegistryAthlete(const Database& db, const QString& id)

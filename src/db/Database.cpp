@@ -141,7 +141,10 @@ void Subscription::unsubscribe()
 
 Database::Database(const QByteArray& bytes)
 {
-    const int rc = sqlite3_open_v2(":memory:", &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_open_v2(":memory:", &m_db,
+                                   // A connection lives on one thread (saves get bytes, not the
+                                   // connection): no mutex around every call.
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
         sqlite3_close(m_db);
@@ -177,6 +180,10 @@ Database::Database(const QByteArray& bytes)
     }
     try {
         rawExec("PRAGMA foreign_keys = ON");
+        // Every page read from an image is a copy out of its buffer; a cache
+        // that can hold a large registry whole copies each page once instead
+        // of again on every random read through an index.
+        rawExec("PRAGMA cache_size = -65536");
     } catch (...) {
         sqlite3_close(m_db);
         m_db = nullptr;

@@ -418,6 +418,19 @@ TEST_F(RegistrySearchTest, BlankListGivesEveryoneInKeyOrder)
     EXPECT_EQ(names(listRegistryAthletes(*reg, u"ив"_s)), names(searchRegistryAthletes(*reg, u"ив"_s)));
 }
 
+TEST_F(RegistryTest, WholeListIsInKeyOrderWithEqualNamesInEntryOrder)
+{
+    // Entered out of order; "Абрамов Олег" twice, the later entry second.
+    for (const Athlete& a : {athlete(u"a"_s, u"Яковлев"_s, u"Ян"_s), athlete(u"b"_s, u"Абрамов"_s, u"Олег"_s),
+                             athlete(u"c"_s, u"Мишин"_s, u"Иван"_s), athlete(u"d"_s, u"Абрамов"_s, u"Олег"_s),
+                             athlete(u"e"_s, u"Абрамова"_s, u"Анна"_s), athlete(u"f"_s, u"Ёлкин"_s, u"Пётр"_s)})
+        saveRegistryAthlete(*reg, a, kNow);
+    QStringList ids;
+    for (const Athlete& a : listRegistryAthletes(*reg))
+        ids << a.id;
+    EXPECT_EQ(ids, (QStringList{u"b"_s, u"d"_s, u"e"_s, u"f"_s, u"c"_s, u"a"_s}));
+}
+
 TEST_F(RegistryTest, JudgesAreSearchedTheSameWay)
 {
     saveRegistryJudge(*reg, judge(u"j1"_s, u"Орлова"_s, u"Ёлка"_s), kNow);
