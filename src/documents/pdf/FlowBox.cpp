@@ -221,8 +221,8 @@ public:
         box.depth = depth;
         box.rect = rect;
         out.record(std::move(box));
-        if (out.painter && m_height > 0)
-            out.painter->fillRect(rect, m_rule.color);
+        if (QPainter* painter = out.inPoints(); painter && m_height > 0)
+            painter->fillRect(rect, m_rule.color);
     }
 
 private:
@@ -244,7 +244,7 @@ public:
     void place(const Output& out, QPointF, int depth) const override
     {
         std::vector<PlacedBox> recorded;
-        Output local{out.boxes ? &recorded : nullptr, out.painter};
+        Output local{out.boxes ? &recorded : nullptr, out.painter, out.space};
         placePositionedText(local, m_line, m_text, PlacedBox::Kind::PageText, depth);
         for (PlacedBox& box : recorded) {
             box.id = m_id;

@@ -11,6 +11,7 @@
 #include <QPaintDevice>
 #include <QPointF>
 #include <QTextLayout>
+#include <QTransform>
 
 #include <map>
 #include <memory>
@@ -86,14 +87,38 @@ private:
 
 // Where a placed box goes: the layout result (boxes), the PDF page (painter),
 // or both.
+// Paragraphs are drawn in text units (1/kTextScale pt), everything else in
+// points. Every switch of the painter's transform starts a new graphics state
+// in the PDF, written out and compressed, so consecutive paragraphs share one
+// switch: a box drawing in points asks for points() first.
+class PainterSpace {
+public:
+    explicit PainterSpace(QPainter& painter);
+    void text();
+    void points();
+
+private:
+    QPainter& m_painter;
+    QTransform m_base;
+    bool m_text = false;
+};
+
 struct Output {
     std::vector<PlacedBox>* boxes = nullptr;
     QPainter* painter = nullptr;
+    PainterSpace* space = nullptr;
 
     void record(PlacedBox box) const
     {
         if (boxes)
             boxes->push_back(std::move(box));
+    }
+    // The painter in points, or null when nothing is painted.
+    QPainter* inPoints() const
+    {
+        if (space)
+            space->points();
+        return painter;
     }
 };
 

@@ -194,7 +194,7 @@ void placePage(const Plan& plan, std::size_t index, const Output& out)
             out.record(std::move(box));
         }
         if (out.painter) {
-            QPainter& p = *out.painter;
+            QPainter& p = *out.inPoints();
             p.save();
             p.translate(centre);
             p.rotate(w.angle);
@@ -251,7 +251,9 @@ RenderedPdf renderPdf(const Document& document)
         for (std::size_t i = 0; i < plan.flow.size(); ++i) {
             if (i > 0 && !writer.newPage())
                 throw Error(QStringLiteral("Не удалось добавить страницу PDF"));
-            placePage(plan, i, Output{nullptr, &painter});
+            PainterSpace space(painter);
+            placePage(plan, i, Output{nullptr, &painter, &space});
+            space.points();
         }
         painter.end();
     }

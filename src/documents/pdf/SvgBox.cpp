@@ -247,7 +247,7 @@ public:
         out.record(std::move(box));
         if (!out.painter)
             return;
-        QPainter& p = *out.painter;
+        QPainter& p = *out.inPoints();
         p.save();
         m_renderer->render(&p, rect);
         p.translate(rect.topLeft());

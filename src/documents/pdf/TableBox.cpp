@@ -463,7 +463,7 @@ void TableBox::place(const Output& out, QPointF topLeft, int depth) const
     if (out.painter) {
         for (const Placed& p : placed) {
             if (p.piece->cell->fill.isValid())
-                out.painter->fillRect(rectOf(p), p.piece->cell->fill);
+                out.inPoints()->fillRect(rectOf(p), p.piece->cell->fill);
         }
     }
     for (const Placed& p : placed) {
@@ -549,7 +549,7 @@ void TableBox::place(const Output& out, QPointF topLeft, int depth) const
             g = end;
         }
     }
-    QPainter& painter = *out.painter;
+    QPainter& painter = *out.inPoints();
     painter.save();
     for (const auto& [w, segments] : lines) {
         painter.setPen(QPen(rule.color, w, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));

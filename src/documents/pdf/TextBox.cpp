@@ -310,7 +310,7 @@ public:
 private:
     // Lines up to this many characters are measured directly: a line of a
     // table cell or of a usual paragraph costs no second shaping.
-    static constexpr int kShortLine = 256;
+    static constexpr int kShortLine = 1024;
     // Glyphs on a piece of a long line.
     static constexpr int kPieceGlyphs = 64;
 
@@ -392,6 +392,22 @@ private:
     mutable int m_lastFrom = -1;
     mutable double m_lastFromX = 0;
 };
+
+// True when no unbreakable piece can be wider than `width`, told without
+// measuring: the longest piece's characters at the widest advance of the
+// paragraph's fonts, with room for kerning. Measuring every word of a long
+// roster cell costs a second shaping of the whole cell.
+bool piecesSurelyFit(const PreparedText& prepared, double width, FontContext& fonts)
+{
+    qsizetype longest = 0;
+    for (const auto& [start, end] : unbreakablePieces(prepared.text))
+        longest = std::max<qsizetype>(longest, end - start);
+    double widestAdvance = QFontMetricsF(fonts.font(prepared.base)).maxWidth();
+    for (const PreparedText::Span& span : prepared.spans)
+        widestAdvance = std::max(widestAdvance, QFontMetricsF(fonts.font(span.style)).maxWidth());
+    constexpr double kKerningRoom = 1.25;
+    return static_cast<double>(longest) * widestAdvance * kKerningRoom / kTextScale <= width;
+}
 
 // Qt justifies no line that ends at a line separator, and every wrapped line
 // does once the breaks are written into the text: a wrapped line's spaces
@@ -553,12 +569,19 @@ public:
         }
         if (out.painter) {
             QPainter& p = *out.painter;
-            p.save();
-            p.translate(topLeft - QPointF(0, top));
-            p.scale(1 / kTextScale, 1 / kTextScale);
-            for (int i = m_first; i < m_last; ++i)
-                layout.lineAt(i).draw(&p, QPointF(0, 0));
-            p.restore();
+            if (out.space) {
+                out.space->text();
+                const QPointF origin = (topLeft - QPointF(0, top)) * kTextScale;
+                for (int i = m_first; i < m_last; ++i)
+                    layout.lineAt(i).draw(&p, origin);
+            } else {
+                p.save();
+                p.translate(topLeft - QPointF(0, top));
+                p.scale(1 / kTextScale, 1 / kTextScale);
+                for (int i = m_first; i < m_last; ++i)
+                    layout.lineAt(i).draw(&p, QPointF(0, 0));
+                p.restore();
+            }
         }
     }
 
@@ -627,6 +650,29 @@ struct FontContext::TextCache {
     std::unordered_map<QString, Measured> measured;
 };
 
+PainterSpace::PainterSpace(QPainter& painter)
+    : m_painter(painter)
+{
+}
+
+void PainterSpace::text()
+{
+    if (m_text)
+        return;
+    m_base = m_painter.worldTransform();
+    m_painter.setWorldTransform(QTransform::fromScale(1 / kTextScale, 1 / kTextScale) * m_base);
+    m_painter.setPen(QPen(QBrush(Qt::black), 0));
+    m_text = true;
+}
+
+void PainterSpace::points()
+{
+    if (!m_text)
+        return;
+    m_painter.setWorldTransform(m_base);
+    m_text = false;
+}
+
 FontContext::~FontContext() = default;
 
 BoxPtr layoutParagraph(const Paragraph& paragraph, double width, FontContext& fonts, const QString& id,
@@ -652,7 +698,7 @@ BoxPtr layoutParagraph(const Paragraph& paragraph, double width, FontContext& fo
         layout = makeLayout(prepared, fonts);
         layOutUnbounded(*layout);
     }
-    if (smallestScale < 1) {
+    if (smallestScale < 1 && !piecesSurelyFit(prepared, width, fonts)) {
         const double widest = TextMeasure(*layout, prepared, fonts).widestPiece();
         if (widest > width + kFitTolerance) {
             prepared = prepare(paragraph, fonts, std::max(smallestScale, width / widest));
@@ -780,7 +826,7 @@ void placePositionedText(const Output& out, const LineText& line, const Position
         out.record(std::move(box));
     }
     if (out.painter) {
-        QPainter& p = *out.painter;
+        QPainter& p = *out.inPoints();
         p.save();
         p.translate(text.position);
         p.rotate(text.rotation);
