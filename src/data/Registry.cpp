@@ -482,24 +482,49 @@ private:
 
 } // namespace
 
+namespace {
+
+// The whole athlete table (the registry screen holds 100,000 of them) in
+// search-key order, each row handed to `fill` by column position, without a
+// named cell per value. Most cells repeat (first names, dates, regions,
+// clubs, ranks): `shared` decodes each distinct text once, which also keeps
+// 100,000 records in a fraction of the memory; a table per column stays
+// small enough to be found in the cache for all but the dates.
+template <typename Line, typename Fill>
+std::vector<Line> wholeAthleteTable(const Database& db, Fill fill)
+{
+    std::vector<Line> lines;
+    std::array<TextInterner, 9> shared;
+    // Read in table order and sorted here: walking the search-key index
+    // would visit the table's pages at random, which at this size costs
+    // more than the whole sort. The keys live in one buffer.
+    std::string keyBytes;
+    std::vector<std::pair<std::size_t, std::size_t>> keys;
+    db.forEachRow(u"SELECT %1, search_key FROM athlete"_s.arg(kAthleteColumns), {}, [&](const RowCursor& row) {
+        fill(lines.emplace_back(), row, shared);
+        const std::string_view key = row.utf8(11);
+        keys.emplace_back(keyBytes.size(), key.size());
+        keyBytes.append(key);
+    });
+    auto keyOf = [&](std::uint32_t i) { return std::string_view(keyBytes).substr(keys[i].first, keys[i].second); };
+    // As ORDER BY search_key, rowid: bytes compared unsigned, ties in table order.
+    std::vector<std::uint32_t> order(lines.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return keyOf(a) < keyOf(b); });
+    std::vector<Line> sorted;
+    sorted.reserve(lines.size());
+    for (const std::uint32_t i : order)
+        sorted.push_back(std::move(lines[i]));
+    return sorted;
+}
+
+} // namespace
+
 std::vector<Athlete> listRegistryAthletes(const Database& db, const QString& query)
 {
     if (!searchKey(query).isEmpty())
         return records(listRows(db, kAthleteTable, query), athleteFromRow);
-    // The whole registry (the registry screen holds 100,000 of them): read
-    // by column position, without a named cell per value.
-    std::vector<Athlete> athletes;
-    // Most cells repeat (first names, dates, regions, clubs, ranks): each
-    // distinct text is decoded once and shared, which also keeps 100,000
-    // records in a fraction of the memory. A table per column stays small
-    // enough to be found in the cache for all but the dates.
-    std::array<TextInterner, 9> shared;
-    // Read in table order and sorted here: walking the search-key index
-    // would visit the table's pages at random, which at this size costs
-    // more than the whole sort.
-    std::vector<std::string> keys;
-    db.forEachRow(u"SELECT %1, search_key FROM athlete"_s.arg(kAthleteColumns), {}, [&](const RowCursor& row) {
-        Athlete& a = athletes.emplace_back();
+    return wholeAthleteTable<Athlete>(db, [](Athlete& a, const RowCursor& row, std::array<TextInterner, 9>& shared) {
         a.id = row.text(0);
         a.lastName = row.text(1); // nearly all distinct
         a.firstName = shared[0](row.utf8(2));
@@ -511,17 +536,33 @@ std::vector<Athlete> listRegistryAthletes(const Database& db, const QString& que
         a.district = shared[6](row.utf8(8));
         a.club = shared[7](row.utf8(9));
         a.sportRank = shared[8](row.utf8(10));
-        keys.emplace_back(row.utf8(11));
     });
-    // As ORDER BY search_key, rowid: bytes compared unsigned, ties in table order.
-    std::vector<std::uint32_t> order(athletes.size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
-    std::vector<Athlete> sorted;
-    sorted.reserve(athletes.size());
-    for (const std::uint32_t i : order)
-        sorted.push_back(std::move(athletes[i]));
-    return sorted;
+}
+
+std::vector<RegistryAthleteLine> listRegistryAthleteLines(const Database& db)
+{
+    std::string name;
+    return wholeAthleteTable<RegistryAthleteLine>(
+        db, [&name](RegistryAthleteLine& line, const RowCursor& row, std::array<TextInterner, 9>& shared) {
+            line.id = row.text(0);
+            // fullName() of the three parts, decoded once as a whole.
+            name.clear();
+            for (const std::string_view part : {row.utf8(1), row.utf8(2), row.utf8(3)}) {
+                if (part.empty())
+                    continue;
+                if (!name.empty())
+                    name += ' ';
+                name.append(part);
+            }
+            line.fullName = collapseSpaces(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+            line.sex = shared[2](row.utf8(4));
+            line.birthDate = shared[3](row.utf8(5));
+            line.country = shared[4](row.utf8(6));
+            line.region = shared[5](row.utf8(7));
+            line.district = shared[6](row.utf8(8));
+            line.club = shared[7](row.utf8(9));
+            line.sportRank = shared[8](row.utf8(10));
+        });
 }
 
 std::optional<Athlete> getRegistryAthlete(const Database& db, const QString& id)

@@ -37,6 +37,20 @@ std::vector<Athlete> searchRegistryAthletes(const Database& db, const QString& q
                                             int limit = kDefaultSearchLimit);
 // Everyone for a blank query, otherwise the first 1000 matches.
 std::vector<Athlete> listRegistryAthletes(const Database& db, const QString& query = {});
+// Everyone, in search-key order, as a list shows them: the full name instead
+// of its three parts.
+struct RegistryAthleteLine {
+    QString id;
+    QString fullName;
+    QString sex;
+    QString birthDate;
+    QString country;
+    QString region;
+    QString district;
+    QString club;
+    QString sportRank;
+};
+std::vector<RegistryAthleteLine> listRegistryAthleteLines(const Database& db);
 std::optional<Athlete> getRegistryAthlete(const Database& db, const QString& id);
 
 std::vector<Judge> searchRegistryJudges(const Database& db, const QString& query, int limit = kDefaultSearchLimit);

@@ -431,6 +431,28 @@ TEST_F(RegistryTest, WholeListIsInKeyOrderWithEqualNamesInEntryOrder)
     EXPECT_EQ(ids, (QStringList{u"b"_s, u"d"_s, u"e"_s, u"f"_s, u"c"_s, u"a"_s}));
 }
 
+TEST_F(RegistryTest, ListLinesCarryTheFullNameInKeyOrder)
+{
+    Athlete abramov = athlete(u"b"_s, u"Абрамов"_s, u"Олег"_s, u"Петрович"_s, u"2001-02-03"_s);
+    abramov.region = u"Алтайский край"_s;
+    abramov.club = u"Катунь"_s;
+    abramov.sportRank = u"КМС"_s;
+    for (const Athlete& a : {athlete(u"a"_s, u"Яковлев"_s, u"Ян"_s), abramov,
+                             athlete(u"c"_s, u"Ёлкина"_s, u"Анна"_s, {}, {}, u"F"_s)})
+        saveRegistryAthlete(*reg, a, kNow);
+    const std::vector<RegistryAthleteLine> lines = listRegistryAthleteLines(*reg);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].id, u"b"_s);
+    EXPECT_EQ(lines[0].fullName, u"Абрамов Олег Петрович"_s);
+    EXPECT_EQ(lines[0].birthDate, u"2001-02-03"_s);
+    EXPECT_EQ(lines[0].region, u"Алтайский край"_s);
+    EXPECT_EQ(lines[0].club, u"Катунь"_s);
+    EXPECT_EQ(lines[0].sportRank, u"КМС"_s);
+    EXPECT_EQ(lines[1].fullName, u"Ёлкина Анна"_s);
+    EXPECT_EQ(lines[1].sex, u"F"_s);
+    EXPECT_EQ(lines[2].fullName, u"Яковлев Ян"_s);
+}
+
 TEST_F(RegistryTest, JudgesAreSearchedTheSameWay)
 {
     saveRegistryJudge(*reg, judge(u"j1"_s, u"Орлова"_s, u"Ёлка"_s), kNow);

@@ -89,8 +89,18 @@ AthletesTab::~AthletesTab() = default;
 
 std::vector<RegistryRow> AthletesTab::readRows(const QString& search) const
 {
-    std::vector<Athlete> athletes = listRegistryAthletes(m_ctx.registry.db(), search);
     std::vector<RegistryRow> rows;
+    if (searchKey(search).isEmpty()) {
+        std::vector<RegistryAthleteLine> lines = listRegistryAthleteLines(m_ctx.registry.db());
+        rows.reserve(lines.size());
+        for (RegistryAthleteLine& a : lines) {
+            rows.push_back({std::move(a.id),
+                            {std::move(a.fullName), std::move(a.birthDate), std::move(a.sex), std::move(a.country),
+                             std::move(a.region), std::move(a.district), std::move(a.club), std::move(a.sportRank)}});
+        }
+        return rows;
+    }
+    std::vector<Athlete> athletes = listRegistryAthletes(m_ctx.registry.db(), search);
     rows.reserve(athletes.size());
     for (Athlete& a : athletes) {
         QString name = fullName(a);
