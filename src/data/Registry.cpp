@@ -490,11 +490,26 @@ namespace {
 // clubs, ranks): `shared` decodes each distinct text once, which also keeps
 // 100,000 records in a fraction of the memory; a table per column stays
 // small enough to be found in the cache for all but the dates.
+using SharedCells = std::array<TextInterner, 9>;
+
+// The cells after the name, shared between records (see wholeAthleteTable).
+template <typename Record>
+void readSharedCells(Record& record, const RowCursor& row, SharedCells& shared)
+{
+    record.sex = shared[2](row.utf8(4));
+    record.birthDate = shared[3](row.utf8(5));
+    record.country = shared[4](row.utf8(6));
+    record.region = shared[5](row.utf8(7));
+    record.district = shared[6](row.utf8(8));
+    record.club = shared[7](row.utf8(9));
+    record.sportRank = shared[8](row.utf8(10));
+}
+
 template <typename Line, typename Fill>
 std::vector<Line> wholeAthleteTable(const Database& db, Fill fill)
 {
     std::vector<Line> lines;
-    std::array<TextInterner, 9> shared;
+    SharedCells shared;
     // Read in table order and sorted here: walking the search-key index
     // would visit the table's pages at random, which at this size costs
     // more than the whole sort. The keys live in one buffer.
@@ -524,18 +539,12 @@ std::vector<Athlete> listRegistryAthletes(const Database& db, const QString& que
 {
     if (!searchKey(query).isEmpty())
         return records(listRows(db, kAthleteTable, query), athleteFromRow);
-    return wholeAthleteTable<Athlete>(db, [](Athlete& a, const RowCursor& row, std::array<TextInterner, 9>& shared) {
+    return wholeAthleteTable<Athlete>(db, [](Athlete& a, const RowCursor& row, SharedCells& shared) {
         a.id = row.text(0);
         a.lastName = row.text(1); // nearly all distinct
         a.firstName = shared[0](row.utf8(2));
         a.middleName = shared[1](row.utf8(3));
-        a.sex = shared[2](row.utf8(4));
-        a.birthDate = shared[3](row.utf8(5));
-        a.country = shared[4](row.utf8(6));
-        a.region = shared[5](row.utf8(7));
-        a.district = shared[6](row.utf8(8));
-        a.club = shared[7](row.utf8(9));
-        a.sportRank = shared[8](row.utf8(10));
+        readSharedCells(a, row, shared);
     });
 }
 
@@ -543,7 +552,7 @@ std::vector<RegistryAthleteLine> listRegistryAthleteLines(const Database& db)
 {
     std::string name;
     return wholeAthleteTable<RegistryAthleteLine>(
-        db, [&name](RegistryAthleteLine& line, const RowCursor& row, std::array<TextInterner, 9>& shared) {
+        db, [&name](RegistryAthleteLine& line, const RowCursor& row, SharedCells& shared) {
             line.id = row.text(0);
             // fullName() of the three parts, decoded once as a whole.
             name.clear();
@@ -555,13 +564,7 @@ std::vector<RegistryAthleteLine> listRegistryAthleteLines(const Database& db)
                 name.append(part);
             }
             line.fullName = collapseSpaces(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
-            line.sex = shared[2](row.utf8(4));
-            line.birthDate = shared[3](row.utf8(5));
-            line.country = shared[4](row.utf8(6));
-            line.region = shared[5](row.utf8(7));
-            line.district = shared[6](row.utf8(8));
-            line.club = shared[7](row.utf8(9));
-            line.sportRank = shared[8](row.utf8(10));
+            readSharedCells(line, row, shared);
         });
 }
 
