@@ -39,6 +39,8 @@ struct AppContext {
 
     void info(const QString& message) const { toast(message, ToastKind::Info, std::nullopt); }
     void error(const QString& message) const { toast(message, ToastKind::Error, std::nullopt); }
+    // "{message}" with the action "Открыть" that opens the saved file.
+    void saved(const QString& message, const QString& path);
 };
 
 // A screen built without a context is a programming error.

@@ -11,7 +11,6 @@
 #include "documents/results/ResultProtocol.h"
 #include "documents/spreadsheet/ResultWorkbook.h"
 #include "host/HostServices.h"
-#include "host/ShellService.h"
 #include "ui/app/AppContext.h"
 #include "ui/controls/ConfirmAction.h"
 
@@ -127,16 +126,7 @@ void ResultExportCard::save(bool wholeDiscipline, bool excel)
         }
         if (!path)
             return;
-        ShellService* shell = m_ctx.host.shell;
-        AppContext* ctx = &m_ctx;
-        m_ctx.toast(u"Протокол сохранён"_s, ToastKind::Info,
-                    ToastAction{u"Открыть"_s, [shell, ctx, target = *path] {
-                                    try {
-                                        shell->openPath(target);
-                                    } catch (...) {
-                                        ctx->error(u"Не удалось открыть файл"_s);
-                                    }
-                                }});
+        m_ctx.saved(u"Протокол сохранён"_s, *path);
     } catch (...) {
         m_ctx.error(u"Не удалось сохранить %1: %2"_s.arg(format, errorText(std::current_exception())));
     }

@@ -8,13 +8,11 @@
 #include "core/vocabulary.h"
 #include "data/DatabaseFile.h"
 #include "db/FileIdentity.h"
-#include "documents/protocols/ProtocolFileName.h"
-#include "documents/protocols/SavePdf.h"
 #include "documents/protocols/StartProtocol.h"
 #include "host/DialogService.h"
 #include "host/HostServices.h"
-#include "host/ShellService.h"
 #include "ui/app/AppContext.h"
+#include "ui/screens/discipline/StartProtocolSave.h"
 #include "ui/controls/IssueList.h"
 #include "ui/screens/discipline/DisciplineFields.h"
 #include "ui/screens/discipline/StartDayField.h"
@@ -600,39 +598,8 @@ void StartOrderPanel::saveDisciplineProtocol()
 
 void StartOrderPanel::saveProtocol(bool wholeDiscipline)
 {
-    const Database& db = m_file.db();
-    try {
-        const CompetitionInfo info = readCompetition(db);
-        std::vector<Category> categories;
-        for (const Category& c : listCategories(db))
-            if (wholeDiscipline ? c.disciplines.contains(m_discipline) : c.id == m_categoryId)
-                categories.push_back(c);
-        if (categories.empty())
-            return;
-        const QString categoryText
-            = wholeDiscipline ? QStringLiteral("все зачёты") : categoryLabel(categories.front().key());
-        const QString baseName
-            = protocolFileName(info.title, disciplineLabel(m_discipline), categoryText, ProtocolKind::Start);
-        const pdf::Document document = wholeDiscipline
-            ? disciplineDocument(db, m_discipline, categories, ProtocolKind::Start)
-            : startProtocolDocument(db, m_discipline, categories.front());
-        const std::optional<QString> path = savePdfDocument(document, baseName, m_ctx.host);
-        if (!path)
-            return;
-        ShellService* shell = m_ctx.host.shell;
-        AppContext* ctx = &m_ctx;
-        m_ctx.toast(wholeDiscipline ? QStringLiteral("Стартовые протоколы сохранены")
-                                    : QStringLiteral("Стартовый протокол сохранён"),
-                    ToastKind::Info, ToastAction{QStringLiteral("Открыть"), [shell, ctx, target = *path] {
-                                                     try {
-                                                         shell->openPath(target);
-                                                     } catch (...) {
-                                                         ctx->error(QStringLiteral("Не удалось открыть файл"));
-                                                     }
-                                                 }});
-    } catch (...) {
-        m_ctx.error(QStringLiteral("Не удалось сохранить PDF: %1").arg(errorText(std::current_exception())));
-    }
+    saveStartProtocol(m_ctx, m_file.db(),
+                      {m_discipline, m_categoryId, wholeDiscipline, {}, QStringLiteral("Стартовые протоколы сохранены")});
 }
 
 } // namespace plyx::ui

@@ -7,13 +7,11 @@
 #include "data/DatabaseFile.h"
 #include "db/FileIdentity.h"
 #include "documents/protocols/PrintSettings.h"
-#include "documents/protocols/ProtocolFileName.h"
-#include "documents/protocols/SavePdf.h"
 #include "documents/protocols/StartProtocol.h"
 #include "host/HostServices.h"
-#include "host/ShellService.h"
 #include "ui/Theme.h"
 #include "ui/app/AppContext.h"
+#include "ui/screens/discipline/StartProtocolSave.h"
 #include "ui/controls/ConfirmAction.h"
 #include "ui/screens/discipline/DisciplineFields.h"
 #include "ui/screens/discipline/ResultFields.h"
@@ -618,39 +616,9 @@ void SeedingPanel::saveDisciplineProtocol()
 
 void SeedingPanel::saveProtocol(bool wholeDiscipline)
 {
-    const Database& db = m_file.db();
-    try {
-        const CompetitionInfo info = readCompetition(db);
-        std::vector<Category> categories;
-        for (const Category& c : listCategories(db))
-            if (wholeDiscipline ? c.disciplines.contains(kParallel) : c.id == m_categoryId)
-                categories.push_back(c);
-        if (categories.empty())
-            return;
-        const QString categoryText
-            = wholeDiscipline ? QStringLiteral("все зачёты") : categoryLabel(categories.front().key());
-        const QString baseName
-            = protocolFileName(info.title, disciplineLabel(kParallel), categoryText, ProtocolKind::Start);
-        const PrintOptions options{printParallelTables()};
-        const pdf::Document document = wholeDiscipline
-            ? disciplineDocument(db, kParallel, categories, ProtocolKind::Start, options)
-            : startProtocolDocument(db, kParallel, categories.front(), options);
-        const std::optional<QString> path = savePdfDocument(document, baseName, m_ctx.host);
-        if (!path)
-            return;
-        ShellService* shell = m_ctx.host.shell;
-        AppContext* ctx = &m_ctx;
-        m_ctx.toast(QStringLiteral("Стартовый протокол сохранён"), ToastKind::Info,
-                    ToastAction{QStringLiteral("Открыть"), [shell, ctx, target = *path] {
-                                    try {
-                                        shell->openPath(target);
-                                    } catch (...) {
-                                        ctx->error(QStringLiteral("Не удалось открыть файл"));
-                                    }
-                                }});
-    } catch (...) {
-        m_ctx.error(QStringLiteral("Не удалось сохранить PDF: %1").arg(errorText(std::current_exception())));
-    }
+    saveStartProtocol(m_ctx, m_file.db(),
+                      {kParallel, m_categoryId, wholeDiscipline, PrintOptions{printParallelTables()},
+                       QStringLiteral("Стартовый протокол сохранён")});
 }
 
 } // namespace plyx::ui

@@ -454,7 +454,7 @@ void ChiefReportScreen::savePdf()
         const std::optional<QString> path = savePdfDocument(chiefReportDocument(data), baseName, m_ctx.host);
         if (!path)
             return;
-        toastSaved(m_ctx, QStringLiteral("Отчёт сохранён"), *path);
+        m_ctx.saved(QStringLiteral("Отчёт сохранён"), *path);
     } catch (...) {
         m_ctx.error(QStringLiteral("Не удалось сохранить PDF: %1").arg(errorText(std::current_exception())));
     }

@@ -144,7 +144,7 @@ void JudgeCertificatesScreen::saveWord()
         const std::optional<QString> path = saveWordDocument(judgeCertificatesDocx(set), baseName, m_ctx.host);
         if (!path)
             return;
-        toastSaved(m_ctx, QStringLiteral("Справки сохранены"), *path);
+        m_ctx.saved(QStringLiteral("Справки сохранены"), *path);
     } catch (...) {
         m_ctx.error(QStringLiteral("Не удалось сохранить документ: %1").arg(errorText(std::current_exception())));
     }

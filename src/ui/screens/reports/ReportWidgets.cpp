@@ -1,7 +1,6 @@
 #include "ui/screens/reports/ReportWidgets.h"
 
 #include "host/HostServices.h"
-#include "host/ShellService.h"
 #include "ui/app/AppContext.h"
 
 #include <QApplication>
@@ -129,19 +128,6 @@ void fitReportTable(QTableWidget* table)
         height += table->verticalHeader()->sectionSize(row);
     if (table->height() != height || table->minimumHeight() != height)
         table->setFixedHeight(height);
-}
-
-void toastSaved(AppContext& ctx, const QString& message, const QString& path)
-{
-    ShellService* shell = ctx.host.shell;
-    AppContext* context = &ctx;
-    ctx.toast(message, ToastKind::Info, ToastAction{QStringLiteral("Открыть"), [shell, context, path] {
-                                                        try {
-                                                            shell->openPath(path);
-                                                        } catch (...) {
-                                                            context->error(QStringLiteral("Не удалось открыть файл"));
-                                                        }
-                                                    }});
 }
 
 } // namespace plyx::ui

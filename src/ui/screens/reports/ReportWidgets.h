@@ -55,7 +55,4 @@ void setReportCell(QTableWidget* table, int row, int column, const QString& text
 // As tall as the header and the rows, which follow their wrapped contents.
 void fitReportTable(QTableWidget* table);
 
-// "{message}" with the action "Открыть" that opens the saved file.
-void toastSaved(AppContext& ctx, const QString& message, const QString& path);
-
 } // namespace plyx::ui
