@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFont>
+#include <QLabel>
 #include <QPainter>
 #include <QPalette>
 #include <QProxyStyle>
@@ -496,6 +497,21 @@ void repolish(QWidget* widget)
     style->unpolish(widget);
     style->polish(widget);
     widget->update();
+}
+
+void makeCard(QWidget* card, const QString& objectName)
+{
+    card->setObjectName(objectName);
+    card->setProperty("plyxRole", QStringLiteral("card"));
+    card->setAttribute(Qt::WA_StyledBackground);
+}
+
+QLabel* cardTitle(const QString& text, const QString& objectName, QWidget* card)
+{
+    auto* title = new QLabel(text, card);
+    title->setObjectName(objectName);
+    title->setProperty("plyxRole", QStringLiteral("cardTitle"));
+    return title;
 }
 
 } // namespace plyx::ui

@@ -27,6 +27,8 @@
 #include <QColor>
 #include <QString>
 
+class QLabel;
+
 class QApplication;
 class QWidget;
 
@@ -73,5 +75,10 @@ const ThemePalette& currentPalette();
 // Re-applies the style sheet to a widget after one of its dynamic
 // properties changed.
 void repolish(QWidget* widget);
+
+// A widget drawn as a card of the style sheet, named for tests.
+void makeCard(QWidget* card, const QString& objectName);
+// The bold title line of a card.
+QLabel* cardTitle(const QString& text, const QString& objectName, QWidget* card);
 
 } // namespace plyx::ui

@@ -120,9 +120,7 @@ void Badge::paintEvent(QPaintEvent*)
 CompetitionCard::CompetitionCard(const CompetitionListItem& item, Actions actions, QWidget* parent)
     : QWidget(parent)
 {
-    setObjectName(u"competitionCard"_s);
-    setProperty("plyxRole", u"card"_s);
-    setAttribute(Qt::WA_StyledBackground);
+    makeCard(this, u"competitionCard"_s);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 18, 20, 18);

@@ -5,6 +5,7 @@
 #include "core/runs.h"
 #include "data/DatabaseFile.h"
 #include "db/FileIdentity.h"
+#include "ui/Theme.h"
 #include "ui/app/AppContext.h"
 #include "ui/controls/ModalDialog.h"
 #include "ui/screens/combined/CombinedModel.h"
@@ -32,9 +33,7 @@ CombinedStandingPanel::CombinedStandingPanel(AppContext& ctx, CompetitionFile& f
     , m_file(file)
     , m_categoryId(categoryId)
 {
-    setObjectName(QStringLiteral("combinedStandingPanel"));
-    setProperty("plyxRole", QStringLiteral("card"));
-    setAttribute(Qt::WA_StyledBackground);
+    makeCard(this, QStringLiteral("combinedStandingPanel"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 18, 24, 20);
     column->setSpacing(12);

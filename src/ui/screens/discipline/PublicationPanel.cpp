@@ -7,6 +7,7 @@
 #include "data/DatabaseFile.h"
 #include "db/FileIdentity.h"
 #include "host/HostServices.h"
+#include "ui/Theme.h"
 #include "ui/app/AppContext.h"
 #include "ui/controls/ConfirmAction.h"
 #include "ui/controls/ModalDialog.h"
@@ -89,9 +90,7 @@ PublicationPanel::PublicationPanel(AppContext& ctx, CompetitionFile& file, const
     , m_categoryId(categoryId)
     , m_combined(combined)
 {
-    setObjectName(u"publicationPanel"_s);
-    setProperty("plyxRole", u"card"_s);
-    setAttribute(Qt::WA_StyledBackground);
+    makeCard(this, u"publicationPanel"_s);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 22);

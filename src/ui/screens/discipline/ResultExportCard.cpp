@@ -11,6 +11,7 @@
 #include "documents/results/ResultProtocol.h"
 #include "documents/spreadsheet/ResultWorkbook.h"
 #include "host/HostServices.h"
+#include "ui/Theme.h"
 #include "ui/app/AppContext.h"
 #include "ui/controls/ConfirmAction.h"
 
@@ -32,9 +33,7 @@ ResultExportCard::ResultExportCard(AppContext& ctx, CompetitionFile& file, const
     , m_discipline(discipline)
     , m_categoryId(categoryId)
 {
-    setObjectName(u"resultExportCard"_s);
-    setProperty("plyxRole", u"card"_s);
-    setAttribute(Qt::WA_StyledBackground);
+    makeCard(this, u"resultExportCard"_s);
     const bool combined = discipline == u"combined"_s;
 
     auto* column = new QVBoxLayout(this);

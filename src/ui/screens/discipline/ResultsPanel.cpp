@@ -9,6 +9,7 @@
 #include "data/DatabaseFile.h"
 #include "db/FileIdentity.h"
 #include "host/HostServices.h"
+#include "ui/Theme.h"
 #include "ui/app/AppContext.h"
 #include "data/Clock.h"
 #include "ui/controls/ConfirmAction.h"
@@ -65,17 +66,12 @@ ResultsPanel::ResultsPanel(AppContext& ctx, CompetitionFile& file, const QString
     , m_discipline(discipline)
     , m_categoryId(categoryId)
 {
-    setObjectName(QStringLiteral("resultsPanel"));
-    setProperty("plyxRole", QStringLiteral("card"));
-    setAttribute(Qt::WA_StyledBackground);
+    makeCard(this, QStringLiteral("resultsPanel"));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 22);
     column->setSpacing(12);
-    auto* title = new QLabel(QStringLiteral("Результаты"), this);
-    title->setObjectName(QStringLiteral("resultsTitleLabel"));
-    title->setProperty("plyxRole", QStringLiteral("cardTitle"));
-    column->addWidget(title);
+    column->addWidget(cardTitle(QStringLiteral("Результаты"), QStringLiteral("resultsTitleLabel"), this));
 
     if (isSlalom()) {
         m_attemptTabs = new QTabBar(this);

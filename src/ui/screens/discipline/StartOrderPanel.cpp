@@ -11,6 +11,7 @@
 #include "documents/protocols/StartProtocol.h"
 #include "host/DialogService.h"
 #include "host/HostServices.h"
+#include "ui/Theme.h"
 #include "ui/app/AppContext.h"
 #include "ui/screens/discipline/StartProtocolSave.h"
 #include "ui/controls/IssueList.h"
@@ -91,9 +92,7 @@ StartOrderPanel::StartOrderPanel(AppContext& ctx, CompetitionFile& file, const Q
     , m_discipline(discipline)
     , m_categoryId(categoryId)
 {
-    setObjectName(QStringLiteral("startOrderPanel"));
-    setProperty("plyxRole", QStringLiteral("card"));
-    setAttribute(Qt::WA_StyledBackground);
+    makeCard(this, QStringLiteral("startOrderPanel"));
     build();
     m_refresh.setErrorHandler([this](const std::exception_ptr& error) {
         m_ctx.error(QStringLiteral("Не удалось прочитать порядок старта: %1").arg(errorText(error)));
@@ -111,10 +110,7 @@ void StartOrderPanel::build()
     column->setContentsMargins(24, 20, 24, 22);
     column->setSpacing(12);
 
-    auto* title = new QLabel(QStringLiteral("Порядок старта"), this);
-    title->setObjectName(QStringLiteral("startOrderTitleLabel"));
-    title->setProperty("plyxRole", QStringLiteral("cardTitle"));
-    column->addWidget(title);
+    column->addWidget(cardTitle(QStringLiteral("Порядок старта"), QStringLiteral("startOrderTitleLabel"), this));
 
     m_mode = new QComboBox(this);
     m_mode->setObjectName(QStringLiteral("startModeSelect"));

@@ -10,6 +10,7 @@
 #include "db/FileIdentity.h"
 #include "documents/bracket/BracketDrawing.h"
 #include "host/HostServices.h"
+#include "ui/Theme.h"
 #include "ui/app/AppContext.h"
 #include "ui/controls/ConfirmAction.h"
 #include "ui/screens/discipline/PenaltyDialog.h"
@@ -57,17 +58,12 @@ HeatsPanel::HeatsPanel(AppContext& ctx, CompetitionFile& file, CategoryId catego
     , m_file(file)
     , m_categoryId(categoryId)
 {
-    setObjectName(QStringLiteral("heatsPanel"));
-    setProperty("plyxRole", QStringLiteral("card"));
-    setAttribute(Qt::WA_StyledBackground);
+    makeCard(this, QStringLiteral("heatsPanel"));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 22);
     column->setSpacing(12);
-    auto* title = new QLabel(QStringLiteral("Заезды"), this);
-    title->setObjectName(QStringLiteral("heatsTitleLabel"));
-    title->setProperty("plyxRole", QStringLiteral("cardTitle"));
-    column->addWidget(title);
+    column->addWidget(cardTitle(QStringLiteral("Заезды"), QStringLiteral("heatsTitleLabel"), this));
 
     m_empty = new QLabel(QStringLiteral("Сетка ещё не построена: сформируйте её по результатам спринта выше."), this);
     m_empty->setObjectName(QStringLiteral("heatsEmptyLabel"));

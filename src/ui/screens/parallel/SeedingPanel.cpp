@@ -255,9 +255,7 @@ SeedingPanel::SeedingPanel(AppContext& ctx, CompetitionFile& file, CategoryId ca
     , m_file(file)
     , m_categoryId(categoryId)
 {
-    setObjectName(QStringLiteral("seedingPanel"));
-    setProperty("plyxRole", QStringLiteral("card"));
-    setAttribute(Qt::WA_StyledBackground);
+    makeCard(this, QStringLiteral("seedingPanel"));
     makeWidgets();
     m_refresh.setErrorHandler([this](const std::exception_ptr& error) {
         m_ctx.error(QStringLiteral("Не удалось прочитать посев: %1").arg(errorText(error)));
@@ -275,10 +273,7 @@ void SeedingPanel::makeWidgets()
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 22);
     column->setSpacing(12);
-    auto* title = new QLabel(QStringLiteral("Посев и сетка"), this);
-    title->setObjectName(QStringLiteral("seedingTitleLabel"));
-    title->setProperty("plyxRole", QStringLiteral("cardTitle"));
-    column->addWidget(title);
+    column->addWidget(cardTitle(QStringLiteral("Посев и сетка"), QStringLiteral("seedingTitleLabel"), this));
 
     auto* fields = new QHBoxLayout;
     fields->setSpacing(16);
