@@ -2,6 +2,7 @@
 
 #include "core/vocabulary.h"
 #include "ui/Theme.h"
+#include "ui/controls/CrewRows.h"
 #include "ui/screens/discipline/ResultFields.h"
 
 #include <QApplication>
@@ -88,22 +89,14 @@ void CombinedModel::setDisciplines(const QStringList& disciplines)
 
 void CombinedModel::setRows(std::vector<CombinedLine> rows)
 {
-    bool sameCrews = rows.size() == m_rows.size();
-    for (std::size_t i = 0; sameCrews && i < rows.size(); ++i)
-        sameCrews = rows[i].crewId == m_rows[i].crewId;
-    if (!sameCrews) {
-        beginResetModel();
-        m_rows = std::move(rows);
-        endResetModel();
-        return;
-    }
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i] == m_rows[i])
-            continue;
-        m_rows[i] = std::move(rows[i]);
-        const int row = static_cast<int>(i);
-        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
-    }
+    replaceCrewRows(
+        m_rows, std::move(rows),
+        [this](auto assign) {
+            beginResetModel();
+            assign();
+            endResetModel();
+        },
+        [this](int row) { emit dataChanged(index(row, 0), index(row, columnCount() - 1)); });
 }
 
 void CombinedModel::setLocked(bool locked)

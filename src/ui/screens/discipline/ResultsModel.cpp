@@ -3,6 +3,7 @@
 #include "core/runs.h"
 #include "core/vocabulary.h"
 #include "ui/Theme.h"
+#include "ui/controls/CrewRows.h"
 #include "ui/screens/discipline/ResultFields.h"
 
 #include <QApplication>
@@ -53,22 +54,14 @@ bool ResultsModel::isEditableColumn(Column column)
 
 void ResultsModel::setRows(std::vector<ResultsLine> rows)
 {
-    bool sameCrews = rows.size() == m_rows.size();
-    for (std::size_t i = 0; sameCrews && i < rows.size(); ++i)
-        sameCrews = rows[i].crewId == m_rows[i].crewId;
-    if (!sameCrews) {
-        beginResetModel();
-        m_rows = std::move(rows);
-        endResetModel();
-        return;
-    }
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i] == m_rows[i])
-            continue;
-        m_rows[i] = std::move(rows[i]);
-        const int row = static_cast<int>(i);
-        emit dataChanged(index(row, 0), index(row, kColumnCount - 1));
-    }
+    replaceCrewRows(
+        m_rows, std::move(rows),
+        [this](auto assign) {
+            beginResetModel();
+            assign();
+            endResetModel();
+        },
+        [this](int row) { emit dataChanged(index(row, 0), index(row, kColumnCount - 1)); });
 }
 
 void ResultsModel::setLocked(bool locked)

@@ -2,6 +2,7 @@
 
 #include "core/times.h"
 #include "ui/Theme.h"
+#include "ui/controls/CrewRows.h"
 #include "ui/screens/discipline/DisciplineFields.h"
 
 #include <QApplication>
@@ -52,22 +53,14 @@ int StartOrderModel::sectionOf(Column column) const
 
 void StartOrderModel::setRows(std::vector<StartOrderRow> rows)
 {
-    bool sameCrews = rows.size() == m_rows.size();
-    for (std::size_t i = 0; sameCrews && i < rows.size(); ++i)
-        sameCrews = rows[i].crewId == m_rows[i].crewId;
-    if (!sameCrews) {
-        beginResetModel();
-        m_rows = std::move(rows);
-        endResetModel();
-        return;
-    }
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i] == m_rows[i])
-            continue;
-        m_rows[i] = std::move(rows[i]);
-        const int row = static_cast<int>(i);
-        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
-    }
+    replaceCrewRows(
+        m_rows, std::move(rows),
+        [this](auto assign) {
+            beginResetModel();
+            assign();
+            endResetModel();
+        },
+        [this](int row) { emit dataChanged(index(row, 0), index(row, columnCount() - 1)); });
 }
 
 void StartOrderModel::setManualPositions(bool manual)

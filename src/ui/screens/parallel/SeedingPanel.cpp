@@ -11,6 +11,7 @@
 #include "host/HostServices.h"
 #include "ui/Theme.h"
 #include "ui/app/AppContext.h"
+#include "ui/controls/CrewRows.h"
 #include "ui/screens/discipline/StartProtocolSave.h"
 #include "ui/controls/ConfirmAction.h"
 #include "ui/screens/discipline/DisciplineFields.h"
@@ -106,19 +107,14 @@ SeedingModel::SeedingModel(bool seeded, QObject* parent)
 
 void SeedingModel::setRows(std::vector<SeedingRow> rows)
 {
-    if (rows == m_rows)
-        return;
-    const bool sameCrews = rows.size() == m_rows.size()
-        && std::equal(rows.begin(), rows.end(), m_rows.begin(),
-                      [](const SeedingRow& a, const SeedingRow& b) { return a.crewId == b.crewId; });
-    if (!sameCrews) {
-        beginResetModel();
-        m_rows = std::move(rows);
-        endResetModel();
-        return;
-    }
-    m_rows = std::move(rows);
-    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    replaceCrewRows(
+        m_rows, std::move(rows),
+        [this](auto assign) {
+            beginResetModel();
+            assign();
+            endResetModel();
+        },
+        [this](int row) { emit dataChanged(index(row, 0), index(row, columnCount() - 1)); });
 }
 
 void SeedingModel::setLocked(bool locked)
