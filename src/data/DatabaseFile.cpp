@@ -147,6 +147,17 @@ void DatabaseFile::awaitSave()
     }
 }
 
+std::shared_future<void> DatabaseFile::postToWorker(SaveWorker::Job job, std::function<void()> arrived)
+{
+    // Runs on the worker; the receiver lives as long as this file, which
+    // waits for what it posted before it goes.
+    QObject* receiver = m_receiver.get();
+    auto posted = [receiver, arrived = std::move(arrived)] {
+        QMetaObject::invokeMethod(receiver, arrived, Qt::QueuedConnection);
+    };
+    return m_worker->post(std::move(job), std::move(posted));
+}
+
 void DatabaseFile::beginSave(SaveKind kind)
 {
     if (!m_dirty)
@@ -167,19 +178,10 @@ void DatabaseFile::beginSave(SaveKind kind)
                 guard();
             writeAtomically(fs, path, image, now);
         };
-        // Runs on the worker; the receiver lives as long as this file, which
-        // waits for a running save before it goes.
-        QObject* receiver = m_receiver.get();
-        auto posted = [this, receiver, id] {
-            QMetaObject::invokeMethod(
-                receiver,
-                [this, id] {
-                    if (m_running && m_running->id == id)
-                        finishSave();
-                },
-                Qt::QueuedConnection);
-        };
-        done = m_worker->post(std::move(job), std::move(posted));
+        done = postToWorker(std::move(job), [this, id] {
+            if (m_running && m_running->id == id)
+                finishSave();
+        });
     } catch (...) {
         std::promise<void> failed;
         failed.set_exception(std::current_exception());
@@ -317,6 +319,8 @@ CompetitionFile::~CompetitionFile()
     // Here, not in the base: only while this part lives does the save look
     // at the lock first.
     saveBeforeDestruction();
+    // A renewal on the worker reports to this file.
+    awaitRenewal();
 }
 
 void CompetitionFile::startLock(const QString& owner, Clock clock)
@@ -330,16 +334,54 @@ void CompetitionFile::startLock(const QString& owner, Clock clock)
 
 void CompetitionFile::onHeartbeat()
 {
-    if (!m_lockOwner)
+    // A renewal still waiting on a slow drive will do for this beat too.
+    if (!m_lockOwner || m_renewal)
         return;
+    const std::uint64_t id = ++m_lastRenewalId;
+    auto stillOurs = std::make_shared<bool>(true);
+    std::shared_future<void> done;
+    try {
+        // The instant is taken here: the worker must not call a clock that
+        // belongs to this thread.
+        SaveWorker::Job job = [fs = fs(), path = path(), owner = *m_lockOwner, now = m_lockClock(), stillOurs] {
+            *stillOurs = refreshLock(fs, path, owner, [now] { return now; });
+        };
+        done = postToWorker(std::move(job), [this, id] {
+            if (m_renewal && m_renewal->id == id)
+                finishRenewal();
+        });
+    } catch (const std::exception&) {
+        return; // the next beat tries again
+    }
+    m_renewal = Renewal{id, std::move(stillOurs), std::move(done)};
+    // An inline worker has renewed already.
+    if (m_renewal->done.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        finishRenewal();
+}
+
+void CompetitionFile::finishRenewal()
+{
+    const Renewal renewal = std::move(*m_renewal);
+    m_renewal.reset();
     bool stillOurs = true;
     try {
-        stillOurs = refreshLock(fs(), path(), *m_lockOwner, m_lockClock);
+        renewal.done.get();
+        stillOurs = *renewal.stillOurs;
     } catch (const std::exception&) {
         // The next beat tries again; the lock only goes stale after four misses.
     }
-    if (!stillOurs)
+    // Released, or already found lost by a save, since the renewal was queued:
+    // nothing is left to decide.
+    if (!stillOurs && m_lockOwner)
         lockLost();
+}
+
+void CompetitionFile::awaitRenewal()
+{
+    if (!m_renewal)
+        return;
+    m_renewal->done.wait();
+    m_renewal.reset();
 }
 
 std::function<void()> CompetitionFile::writeGuard() const
@@ -368,6 +410,8 @@ void CompetitionFile::releaseLock()
 {
     if (m_heartbeat)
         m_heartbeat->stop();
+    // Whatever it found, the removal below looks at the lock again.
+    awaitRenewal();
     if (!m_lockOwner)
         return;
     removeOwnLock(fs(), path(), *m_lockOwner);

@@ -144,6 +144,13 @@ public:
 protected:
     const FileSystemBridge& fs() const { return m_fs; }
     const TimerFactory& timers() const { return m_timers; }
+    // Queues `job` on the save worker, behind everything queued before it.
+    // `arrived` later runs on this file's thread, through its event loop,
+    // while the file lives; whoever posts must wait for the returned future
+    // before the file goes. With an inline worker the job has run when this
+    // returns (the future is ready), and the caller takes the outcome at
+    // once. The future carries what the job threw.
+    std::shared_future<void> postToWorker(SaveWorker::Job job, std::function<void()> arrived);
     // Runs on the worker before every write of the stored file; throws
     // LockTakenOverError to stop it when the file is no longer this window's.
     // None: nothing to check.
@@ -218,24 +225,42 @@ public:
     ~CompetitionFile() override;
 
     // Remembers the owner and renews the lock every kLockHeartbeatMs; a
-    // failed renewal is ignored. Once the heartbeat or a save finds another
+    // failed renewal is ignored. The renewal reads and writes the lock on the
+    // save worker, after the saves queued before it, and its outcome comes
+    // back to this file's thread. Once the heartbeat or a save finds another
     // window's lock, the file is taken over: the heartbeat stops, the lock
     // and the stored file are left to that window, and every change stays in
     // memory (see DatabaseFile::isTakenOver).
     void startLock(const QString& owner, Clock clock);
+    // Waits for a renewal still on the worker first, so that it cannot bring
+    // the lock back after the removal.
     void releaseLock() override;
 
     const std::optional<QString>& lockOwner() const { return m_lockOwner; }
     bool isHeartbeatActive() const { return m_heartbeat && m_heartbeat->isActive(); }
+    // A renewal was handed to the worker and its outcome is not back yet.
+    bool isRenewingLock() const { return m_renewal.has_value(); }
 
 private:
     void onHeartbeat();
+    // Takes the outcome of the renewal on the worker.
+    void finishRenewal();
+    // Waits for a renewal on the worker, if any, dropping its outcome.
+    void awaitRenewal();
     std::function<void()> writeGuard() const override;
     void lockLost() override;
 
     std::optional<QString> m_lockOwner;
     Clock m_lockClock;
     std::unique_ptr<Timer> m_heartbeat;
+    struct Renewal {
+        std::uint64_t id = 0;
+        // Written by the worker before `done` is ready; read after.
+        std::shared_ptr<bool> stillOurs;
+        std::shared_future<void> done;
+    };
+    std::optional<Renewal> m_renewal;
+    std::uint64_t m_lastRenewalId = 0;
 };
 
 // The registry, open for the whole run; never locked.

@@ -2,6 +2,8 @@
 
 #include "host/FileService.h"
 
+#include <algorithm>
+
 namespace plyx {
 
 FileTooLargeError::FileTooLargeError(qint64 maxBytes)
@@ -86,6 +88,14 @@ void FileSystemBridge::rename(const QString& from, const QString& to) const
 void FileSystemBridge::remove(const QString& path) const
 {
     m_files->remove(path);
+}
+
+void FileSystemBridge::syncFolderOf(const QString& path) const
+{
+    const qsizetype cut = std::max(path.lastIndexOf(sep()), path.lastIndexOf(u'/'));
+    // A bare name has no folder of its own to sync.
+    if (cut > 0)
+        m_files->syncFolder(path.left(cut));
 }
 
 QStringList FileSystemBridge::listFiles(const QString& folder) const

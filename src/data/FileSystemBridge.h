@@ -50,6 +50,9 @@ public:
     // Like rename when nothing has the name `to`; FileExistsError otherwise.
     void renameNew(const QString& from, const QString& to) const;
     void remove(const QString& path) const;
+    // Syncs the folder holding `path`, so that a removal from it survives a
+    // crash.
+    void syncFolderOf(const QString& path) const;
     // Names (not paths) of the folder's files, sorted; folders and links are
     // left out.
     QStringList listFiles(const QString& folder) const;

@@ -158,8 +158,12 @@ void removeOwnLock(const FileSystemBridge& fs, const QString& path, const QStrin
     const QString file = lockPath(path);
     if (heldByOther(readLock(fs, file), owner))
         return;
-    if (fs.exists(file))
-        fs.remove(file);
+    if (!fs.exists(file))
+        return;
+    fs.remove(file);
+    // Without this a power cut can bring the lock back, and the next start
+    // would find the competition open elsewhere until the lock goes stale.
+    fs.syncFolderOf(file);
 }
 
 } // namespace plyx

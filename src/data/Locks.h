@@ -65,7 +65,8 @@ void acquireLock(const FileSystemBridge& fs, const QString& path, const QString&
 // Renews the lock unless another owner holds it now; recreates a missing one
 // unless another window does so first. False when another owner holds it.
 bool refreshLock(const FileSystemBridge& fs, const QString& path, const QString& owner, const Clock& clock);
-// Deletes the lock file unless another owner holds it now.
+// Deletes the lock file unless another owner holds it now, and syncs its
+// folder so that the removal survives a crash.
 void removeOwnLock(const FileSystemBridge& fs, const QString& path, const QString& owner);
 
 } // namespace plyx

@@ -1,9 +1,10 @@
 #pragma once
 
 // Where the disk part of a save runs: writing the temporary file, syncing
-// it, renaming it over the stored file and syncing the folder. The window's
-// thread only takes the image of the database (a memory copy) and hands it
-// over, so a slow or cloud-synced Documents folder never stalls typing.
+// it, renaming it over the stored file and syncing the folder; the lock's
+// renewals run here too, in order with the saves. The window's thread only
+// takes the image of the database (a memory copy) and hands it over, so a
+// slow or cloud-synced Documents folder never stalls typing.
 //
 // Jobs run one after another in the order they were posted, whichever file
 // posted them. The inline worker runs a job at once inside post(), on the

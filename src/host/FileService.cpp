@@ -23,4 +23,6 @@ void FileService::renameNew(const QString& from, const QString& to)
     rename(from, to);
 }
 
+void FileService::syncFolder(const QString&) {}
+
 } // namespace plyx

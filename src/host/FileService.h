@@ -69,7 +69,14 @@ public:
     // FileExistsError, with both paths as before, when something does.
     virtual void renameNew(const QString& from, const QString& to);
     // Deletes a file (a link is deleted, not its target). Not for folders.
+    // The folder is not synced: a removal that must survive a crash is
+    // followed by syncFolder.
     virtual void remove(const QString& path) = 0;
+    // Syncs the folder itself, so that the names removed from it so far stay
+    // removed after a crash. The default does nothing, for services with no
+    // disk below them (memory, test doubles); a service over a real disk
+    // overrides it, and so does a wrapper, passing it on.
+    virtual void syncFolder(const QString& path);
     // The entries of a folder, sorted by name, without "." and "..".
     virtual std::vector<DirEntry> readDirectory(const QString& path) = 0;
     // Moves a file into the system's recycle bin. Only a regular file beneath

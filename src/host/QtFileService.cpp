@@ -62,7 +62,7 @@ int syncFile(int handle)
 // A rename is only durable once the folder holding the name is synced too.
 // Windows has no such call (MoveFileEx already writes through); some file
 // systems reject fsync on a folder (EINVAL), which is not a failure of ours.
-int syncFolder(const QString& folder)
+int syncFolderAt(const QString& folder)
 {
 #ifdef Q_OS_WIN
     Q_UNUSED(folder);
@@ -104,7 +104,7 @@ void syncRenameFolders(const QString& source, const QString& target)
     if (parentOf(source) != folders.front())
         folders.append(parentOf(source));
     for (const QString& folder : std::as_const(folders)) {
-        if (const int error = syncFolder(folder); error != 0)
+        if (const int error = syncFolderAt(folder); error != 0)
             throw Error(fileErrorText(QStringLiteral("Не удалось записать папку на диск"), folder, reasonOf(error)));
     }
 }
@@ -223,7 +223,7 @@ void QtFileService::createDirectory(const QString& path, bool recursive)
     if (ec)
         throw Error(fileErrorText(QStringLiteral("Не удалось создать папку"), path, reasonOf(ec)));
     // The new folder's name must survive a crash like a renamed file's does.
-    if (const int error = syncFolder(parentOf(target)); error != 0)
+    if (const int error = syncFolderAt(parentOf(target)); error != 0)
         throw Error(fileErrorText(QStringLiteral("Не удалось записать папку на диск"), parentOf(target),
                                   reasonOf(error)));
 }
@@ -257,7 +257,7 @@ void QtFileService::writeFile(const QString& path, const QByteArray& bytes)
     writeAndSync(file, path, bytes);
     // A file written here is published as it is (an export, a saved copy):
     // without this its new name can vanish in a power cut after success.
-    if (const int error = syncFolder(parentOf(target)); error != 0)
+    if (const int error = syncFolderAt(parentOf(target)); error != 0)
         throw Error(fileErrorText(QStringLiteral("Не удалось записать папку на диск"), parentOf(target),
                                   reasonOf(error)));
 }
@@ -313,6 +313,13 @@ void QtFileService::remove(const QString& path)
     QFile file(target);
     if (!file.remove())
         throw Error(fileErrorText(QStringLiteral("Не удалось удалить файл"), path, file.errorString()));
+}
+
+void QtFileService::syncFolder(const QString& path)
+{
+    const QString target = allowed(path, LastLink::Follow);
+    if (const int error = syncFolderAt(target); error != 0)
+        throw Error(fileErrorText(QStringLiteral("Не удалось записать папку на диск"), path, reasonOf(error)));
 }
 
 std::vector<DirEntry> QtFileService::readDirectory(const QString& path)

@@ -34,6 +34,7 @@ public:
     void rename(const QString& from, const QString& to) override;
     void renameNew(const QString& from, const QString& to) override;
     void remove(const QString& path) override;
+    void syncFolder(const QString& path) override;
     std::vector<DirEntry> readDirectory(const QString& path) override;
     void moveToTrash(const QString& path) override;
 

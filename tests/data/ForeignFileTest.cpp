@@ -34,6 +34,7 @@ public:
     void writeFile(const QString& path, const QByteArray& bytes) override { m_inner.writeFile(path, bytes); }
     void rename(const QString& from, const QString& to) override { m_inner.rename(from, to); }
     void remove(const QString& path) override { m_inner.remove(path); }
+    void syncFolder(const QString& path) override { m_inner.syncFolder(path); }
     std::vector<DirEntry> readDirectory(const QString& path) override { return m_inner.readDirectory(path); }
     void moveToTrash(const QString& path) override { m_inner.moveToTrash(path); }
 

@@ -44,6 +44,7 @@ public:
             std::exchange(afterRename, {})(to);
     }
     void remove(const QString& path) override { m_inner.remove(path); }
+    void syncFolder(const QString& path) override { m_inner.syncFolder(path); }
     std::vector<DirEntry> readDirectory(const QString& path) override { return m_inner.readDirectory(path); }
     void moveToTrash(const QString& path) override { m_inner.moveToTrash(path); }
 

@@ -80,6 +80,8 @@ struct Expectation {
     // The lock of this competition file is there and names one of `lockOwners`.
     QString lockedFile;
     QStringList lockOwners;
+    // The lock of this competition file is not there.
+    QString unlockedFile;
 };
 
 const QDateTime kScenarioStart(QDate(2024, 5, 1), QTime(8, 0), QTimeZone::utc());
@@ -185,6 +187,9 @@ QStringList checkState(const DiskImage& disk, const Expectation& expect)
         else if (!info || !expect.lockOwners.contains(info->owner))
             problems.append(QStringLiteral("the lock names %1").arg(info ? info->owner : QStringLiteral("nobody")));
     }
+    if (!expect.unlockedFile.isEmpty()
+        && QFile::exists(competitions + u'/' + expect.unlockedFile + QStringLiteral(".lock")))
+        problems.append(QStringLiteral("the lock is still there"));
     for (const auto& guard : expect.guards) {
         if (readFile(app + u'/' + guard.file) == guard.original)
             continue;
@@ -601,6 +606,21 @@ void lockTakeover(Rig& rig)
     file->close();
 }
 
+// Closing removes the lock; a cut after that must not bring it back, or the
+// next start would find the competition open elsewhere.
+void closing(Rig& rig)
+{
+    const QString name = nameOf(13);
+    writeFile(rig.competitions() + u'/' + name, competitionImage(testUuid(13), QStringLiteral("Закрываемый")));
+    auto file = rig.storage->openCompetition(name);
+    Expectation e = holding(name, {QStringLiteral("Закрываемый")});
+    rig.begin(e);
+    file->close();
+    e.unlockedFile = name;
+    rig.expect(e);
+    rig.end();
+}
+
 void creation(Rig& rig)
 {
     Expectation e;
@@ -687,6 +707,7 @@ TEST(PowerCutTest, EveryCutKeepsWhatWasReportedSaved)
         {"import replacing", importReplacing, false, 8},
         {"backup pruning", backupPruning, false, 10},
         {"lock takeover", lockTakeover, false, 12},
+        {"closing", closing, false, 3},
         {"new competition", creation, false, 12},
         {"registry migration", registryMigration, false, 7},
         {"copy of a taken-over competition", copyOfTakenOver, false, 4},

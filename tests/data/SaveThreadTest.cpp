@@ -13,7 +13,9 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <thread>
+#include <utility>
 
 namespace plyx {
 namespace {
@@ -21,15 +23,19 @@ namespace {
 using namespace test;
 
 // A drive on which the creation of a temporary file (the slow part of a
-// save) waits until the test opens the gate; every other call goes through.
+// save) waits until the test opens the gate, or five seconds at most (so that
+// a write on the wrong thread fails the test instead of hanging it); every
+// other call goes through. Which threads touched the lock is written down.
 class GatedFiles final : public FileService {
 public:
     explicit GatedFiles(FileService& inner) : m_inner(inner) {}
 
-    void close()
+    // Only writes of temporary files whose name ends with `suffix` wait.
+    void close(const QString& suffix = QStringLiteral(".plyx.tmp"))
     {
         const std::lock_guard lock(m_mutex);
         m_open = false;
+        m_gated = suffix;
     }
     void failWrites(bool fail)
     {
@@ -50,40 +56,85 @@ public:
         std::unique_lock lock(m_mutex);
         return m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_waiting > 0; });
     }
+    // The threads that read or wrote the lock file since the last call.
+    std::set<std::thread::id> takeLockThreads()
+    {
+        const std::lock_guard lock(m_mutex);
+        return std::exchange(m_lockThreads, {});
+    }
 
     QString documentsFolder() override { return m_inner.documentsFolder(); }
     QString separator() override { return m_inner.separator(); }
-    bool exists(const QString& path) override { return m_inner.exists(path); }
+    bool exists(const QString& path) override
+    {
+        touched(path);
+        return m_inner.exists(path);
+    }
     void createDirectory(const QString& path, bool recursive) override { m_inner.createDirectory(path, recursive); }
-    QByteArray readFile(const QString& path) override { return m_inner.readFile(path); }
+    QByteArray readFile(const QString& path) override
+    {
+        touched(path);
+        return m_inner.readFile(path);
+    }
     std::optional<qint64> fileSize(const QString& path) override { return m_inner.fileSize(path); }
-    void writeFile(const QString& path, const QByteArray& bytes) override { m_inner.writeFile(path, bytes); }
+    void writeFile(const QString& path, const QByteArray& bytes) override
+    {
+        touched(path);
+        m_inner.writeFile(path, bytes);
+    }
     void createFile(const QString& path, const QByteArray& bytes) override
     {
-        if (path.endsWith(QStringLiteral(".plyx.tmp"))) {
+        touched(path);
+        {
             std::unique_lock lock(m_mutex);
-            ++m_waiting;
-            m_changed.notify_all();
-            m_changed.wait(lock, [this] { return m_open; });
-            --m_waiting;
-            if (m_fail)
-                throw Error(QStringLiteral("Нет места на диске"));
+            if (path.endsWith(m_gated)) {
+                ++m_waiting;
+                m_changed.notify_all();
+                m_changed.wait_for(lock, std::chrono::seconds(5), [this] { return m_open; });
+                --m_waiting;
+                if (m_fail)
+                    throw Error(QStringLiteral("Нет места на диске"));
+            }
         }
         m_inner.createFile(path, bytes);
     }
-    void rename(const QString& from, const QString& to) override { m_inner.rename(from, to); }
-    void renameNew(const QString& from, const QString& to) override { m_inner.renameNew(from, to); }
-    void remove(const QString& path) override { m_inner.remove(path); }
+    void rename(const QString& from, const QString& to) override
+    {
+        touched(to);
+        m_inner.rename(from, to);
+    }
+    void renameNew(const QString& from, const QString& to) override
+    {
+        touched(to);
+        m_inner.renameNew(from, to);
+    }
+    void remove(const QString& path) override
+    {
+        touched(path);
+        m_inner.remove(path);
+    }
+    void syncFolder(const QString& path) override { m_inner.syncFolder(path); }
     std::vector<DirEntry> readDirectory(const QString& path) override { return m_inner.readDirectory(path); }
     void moveToTrash(const QString& path) override { m_inner.moveToTrash(path); }
 
 private:
+    void touched(const QString& path)
+    {
+        // The lock itself and its temporary files.
+        if (!path.contains(QStringLiteral(".plyx.lock")))
+            return;
+        const std::lock_guard lock(m_mutex);
+        m_lockThreads.insert(std::this_thread::get_id());
+    }
+
     FileService& m_inner;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    bool m_open = true;   // guarded by m_mutex
-    bool m_fail = false;  // guarded by m_mutex
-    int m_waiting = 0;    // guarded by m_mutex
+    QString m_gated = QStringLiteral(".plyx.tmp"); // guarded by m_mutex
+    std::set<std::thread::id> m_lockThreads;       // guarded by m_mutex
+    bool m_open = true;                            // guarded by m_mutex
+    bool m_fail = false;                           // guarded by m_mutex
+    int m_waiting = 0;                             // guarded by m_mutex
 };
 
 QString storedTitle(const QString& path)
@@ -106,7 +157,10 @@ protected:
         threaded = std::make_unique<StorageService>(FileSystemBridge(gated), std::move(options));
         threaded->init();
         file = threaded->createCompetition();
-        watching = file->subscribeSave([this](const SaveState& s) { seen.push_back(s.status); });
+        watching = file->subscribeSave([this](const SaveState& s) {
+            seen.push_back(s.status);
+            shownTakenOver = shownTakenOver || s.takenOver;
+        });
         file->onSaveError = [this](const std::exception_ptr& e) { errors.push_back(errorText(e)); };
     }
 
@@ -126,11 +180,11 @@ protected:
     // Lets the window's thread take the outcomes the worker sent back.
     bool settle()
     {
-        for (int i = 0; i < 1000 && file->isSaving(); ++i) {
+        for (int i = 0; i < 1000 && (file->isSaving() || file->isRenewingLock()); ++i) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        return !file->isSaving();
+        return !file->isSaving() && !file->isRenewingLock();
     }
 
     GatedFiles gated{real};
@@ -138,6 +192,7 @@ protected:
     std::unique_ptr<CompetitionFile> file;
     Subscription watching;
     std::vector<SaveStatus> seen;
+    bool shownTakenOver = false; // a save state with takenOver reached the listeners
     std::vector<QString> errors;
 };
 
@@ -238,6 +293,75 @@ TEST_F(SaveThreadTest, AFailedOrRefusedWriteIsToldOnTheWindowsThread)
     EXPECT_THROW(file->flush(), LockTakenOverError);
     EXPECT_EQ(LockTakenOverError().message(), lockMessage);
     theirs->releaseLock();
+}
+
+TEST_F(SaveThreadTest, TheHeartbeatTouchesTheLockOnlyOnTheWorkerAndATakeoverItFindsIsShown)
+{
+    const std::thread::id window = std::this_thread::get_id();
+    const QString name = QFileInfo(file->path()).fileName();
+    setTitle(QStringLiteral("до продления"));
+    file->flush();
+    gated.takeLockThreads();
+
+    // The drive holds the renewed lock's write: the window's thread is back
+    // at once, and typing goes on meanwhile.
+    gated.close(QStringLiteral(".plyx.lock.tmp"));
+    timers.advance(std::chrono::milliseconds(kLockHeartbeatMs));
+    ASSERT_TRUE(gated.waitForWaiting());
+    EXPECT_TRUE(file->isRenewingLock());
+    setTitle(QStringLiteral("во время продления"));
+    EXPECT_EQ(file->getSaveState().status, SaveStatus::Dirty);
+    gated.open();
+    ASSERT_TRUE(settle());
+    const auto renewed = readLock(FileSystemBridge(real), lockOf(name));
+    ASSERT_TRUE(renewed);
+    EXPECT_EQ(renewed->owner, QStringLiteral("owner-threaded-window"));
+    EXPECT_EQ(renewed->at, QStringLiteral("2024-05-01T08:00:30.000Z"));
+    std::set<std::thread::id> lockThreads = gated.takeLockThreads();
+    EXPECT_EQ(lockThreads.size(), 1u);
+    EXPECT_EQ(lockThreads.count(window), 0u);
+    EXPECT_TRUE(file->isHeartbeatActive());
+    file->flush();
+    const QDateTime secondSave = timers.now();
+    EXPECT_FALSE(shownTakenOver);
+
+    // Another window forces the competition open. The next beat finds its
+    // lock on the worker; this thread hears of it and shows it.
+    auto other = makeService(QStringLiteral("owner-other-window"));
+    other->init();
+    auto theirs = other->openCompetition(name, true);
+    gated.takeLockThreads();
+    timers.advance(std::chrono::milliseconds(kLockHeartbeatMs));
+    ASSERT_TRUE(settle());
+    lockThreads = gated.takeLockThreads();
+    EXPECT_EQ(lockThreads.count(window), 0u);
+    EXPECT_FALSE(lockThreads.empty());
+    EXPECT_EQ(file->getSaveState(), (SaveState{SaveStatus::Error, secondSave, true}));
+    EXPECT_TRUE(shownTakenOver);
+    EXPECT_FALSE(file->isHeartbeatActive());
+    EXPECT_EQ(file->lockOwner(), std::nullopt);
+    EXPECT_EQ(readLock(FileSystemBridge(real), lockOf(name))->owner, QStringLiteral("owner-other-window"));
+    theirs->releaseLock();
+}
+
+TEST_F(SaveThreadTest, ClosingWhileTheLockIsRenewedOnTheDriveLeavesNoLock)
+{
+    const QString name = QFileInfo(file->path()).fileName();
+    gated.close(QStringLiteral(".plyx.lock.tmp"));
+    timers.advance(std::chrono::milliseconds(kLockHeartbeatMs));
+    ASSERT_TRUE(gated.waitForWaiting());
+    std::thread drive([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        gated.open();
+    });
+    file->close();
+    drive.join();
+    // Everything queued on the worker has run once both owners are gone: a
+    // renewal that outlived the removal would have put the lock back.
+    file.reset();
+    threaded.reset();
+    EXPECT_FALSE(QFile::exists(lockOf(name)));
+    EXPECT_TRUE(QFile::exists(pathOf(name)));
 }
 
 } // namespace

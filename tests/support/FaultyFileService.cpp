@@ -175,6 +175,11 @@ void FaultyFileService::remove(const QString& path)
     m_inner.remove(path);
 }
 
+void FaultyFileService::syncFolder(const QString& path)
+{
+    m_inner.syncFolder(path);
+}
+
 std::vector<DirEntry> FaultyFileService::readDirectory(const QString& path)
 {
     if (const auto fault = record(Op::ReadDirectory, path))

@@ -62,6 +62,8 @@ public:
     void writeFile(const QString& path, const QByteArray& bytes) override;
     void rename(const QString& from, const QString& to) override;
     void remove(const QString& path) override;
+    // Passed on, not recorded: no test fails it yet.
+    void syncFolder(const QString& path) override;
     std::vector<DirEntry> readDirectory(const QString& path) override;
     void moveToTrash(const QString& path) override;
 

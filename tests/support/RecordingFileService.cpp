@@ -236,6 +236,12 @@ void RecordingFileService::remove(const QString& path)
     record({{Kind::Remove, cleaned(path), {}, {}, -1}});
 }
 
+void RecordingFileService::syncFolder(const QString& path)
+{
+    m_inner.syncFolder(path);
+    record({{Kind::SyncFolder, cleaned(path), {}, {}, -1}});
+}
+
 std::vector<DirEntry> RecordingFileService::readDirectory(const QString& path)
 {
     return m_inner.readDirectory(path);

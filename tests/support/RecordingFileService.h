@@ -44,9 +44,10 @@ QString describe(const FileOp& op);
 
 // Passes every call to `inner`; while recording, writes down the steps that
 // FileService promises for each call (writeFile: data and folder synced;
-// createFile: data synced; rename: folders synced; remove: nothing synced).
-// Calls that fail record nothing, except that a failed write is recorded as
-// the bytes the file then holds, unsynced. Thread safety: any thread.
+// createFile: data synced; rename: folders synced; remove: nothing synced;
+// syncFolder: that folder). Calls that fail record nothing, except that a
+// failed write is recorded as the bytes the file then holds, unsynced.
+// Thread safety: any thread.
 class RecordingFileService final : public FileService {
 public:
     explicit RecordingFileService(FileService& inner);
@@ -73,6 +74,7 @@ public:
     void rename(const QString& from, const QString& to) override;
     void renameNew(const QString& from, const QString& to) override;
     void remove(const QString& path) override;
+    void syncFolder(const QString& path) override;
     std::vector<DirEntry> readDirectory(const QString& path) override;
     void moveToTrash(const QString& path) override;
 
