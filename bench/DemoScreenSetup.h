@@ -13,7 +13,9 @@
 #include "data/CompetitionSchema.h"
 #include "data/DatabaseFile.h"
 #include "data/FileSystemBridge.h"
+#include "data/SaveWorker.h"
 #include "data/StorageService.h"
+#include "data/Timer.h"
 #include "db/Database.h"
 #include "db/FileIdentity.h"
 #include "host/AccessRule.h"
@@ -28,14 +30,24 @@
 
 #include <sys/resource.h>
 
+#include <functional>
 #include <memory>
 
 namespace plyx::bench {
 
 struct DemoScreenSetup {
+    struct Options {
+        // The drive the storage works on, made over the real folder; none:
+        // the real folder itself.
+        std::function<std::unique_ptr<FileService>(FileService& real)> drive;
+        TimerFactory timers = [](TimerMode, std::function<void()>) { return std::make_unique<IdleTimer>(); };
+        std::shared_ptr<SaveWorker> saveWorker; // none: saves inline
+    };
+
     QTemporaryDir home;
     std::shared_ptr<AccessRule> rule = std::make_shared<AccessRule>();
     std::unique_ptr<QtFileService> files;
+    std::unique_ptr<FileService> drive;
     HostServices host;
     std::unique_ptr<StorageService> storage;
     std::unique_ptr<RegistryFile> registry;
@@ -43,19 +55,30 @@ struct DemoScreenSetup {
     std::unique_ptr<ui::AppContext> ctx;
 
     DemoScreenSetup()
+        : DemoScreenSetup(Options{})
+    {
+    }
+
+    explicit DemoScreenSetup(Options options)
     {
         qputenv("PLYXORA_HOME", QFile::encodeName(home.path()));
         files = std::make_unique<QtFileService>(rule);
-        host.files = files.get();
-        StorageService::Options options;
-        options.timers = [](TimerMode, std::function<void()>) { return std::make_unique<IdleTimer>(); };
-        storage = std::make_unique<StorageService>(FileSystemBridge(*files), std::move(options));
+        if (options.drive)
+            drive = options.drive(*files);
+        FileService& used = drive ? *drive : static_cast<FileService&>(*files);
+        host.files = &used;
+        StorageService::Options storageOptions;
+        storageOptions.timers = std::move(options.timers);
+        storageOptions.saveWorker = std::move(options.saveWorker);
+        storage = std::make_unique<StorageService>(FileSystemBridge(used), std::move(storageOptions));
         storage->init();
         registry = storage->openRegistry();
         Database db;
         ensureCurrent(db, kKindCompetition, competitionMigrations());
         fillDemoCompetition(db, DemoOptions{8, 60, 7, true});
         const QString fileName = readCompetition(db).uid + QStringLiteral(".plyx");
+        // Put in place on the real folder: only the benchmark's own writes
+        // go through the drive.
         FileSystemBridge(*files).writeFile(storage->competitionPath(fileName), db.exportImage());
         file = storage->openCompetition(fileName);
         ctx = std::make_unique<ui::AppContext>(

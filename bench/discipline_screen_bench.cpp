@@ -32,6 +32,7 @@
 #include "ui/screens/discipline/ResultsPanel.h"
 
 #include "DemoScreenSetup.h"
+#include "ScreenBenchMain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -269,14 +270,6 @@ BENCHMARK(BM_PasteSixtyFinishes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    applyTheme(app, Theme::Light);
-    benchmark::Initialize(&argc, argv);
-    setup(); // the demo file is written once, outside every measurement
-    benchmark::RunSpecifiedBenchmarks();
-    setup().file->close();
-    benchmark::Shutdown();
-    return 0;
+    // The demo file is written once, outside every measurement.
+    return plyx::bench::runScreenBenchmarks(argc, argv, [] { setup(); }, [] { setup().file->close(); });
 }

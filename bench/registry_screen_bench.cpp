@@ -29,6 +29,7 @@
 #include "ui/screens/registry/RegistryTableView.h"
 
 #include "DemoScreenSetup.h"
+#include "ScreenBenchMain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -277,12 +278,5 @@ BENCHMARK(BM_SortByCaption)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    applyTheme(app, Theme::Light);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return plyx::bench::runScreenBenchmarks(argc, argv);
 }

@@ -37,6 +37,9 @@
 #include "ui/screens/crews/CrewCard.h"
 #include "ui/screens/crews/CrewsEditor.h"
 
+#include "DemoScreenSetup.h"
+#include "ScreenBenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -61,6 +64,7 @@ namespace {
 
 using namespace plyx;
 using namespace plyx::ui;
+using bench::DemoScreenSetup;
 
 constexpr auto kWriteTime = std::chrono::milliseconds(500);
 
@@ -73,6 +77,8 @@ public:
     {
     }
 
+    // A full-speed drive still counts the writes, for comparison.
+    void setSlow(bool slow) { m_slow = slow; }
     int writes() const { return m_writes.load(); }
     int lockWrites() const { return m_lockWrites.load(); }
 
@@ -105,10 +111,12 @@ private:
         ++m_writes;
         if (path.contains(QStringLiteral(".plyx.lock")))
             ++m_lockWrites;
-        std::this_thread::sleep_for(kWriteTime);
+        if (m_slow)
+            std::this_thread::sleep_for(kWriteTime);
     }
 
     FileService& m_inner;
+    bool m_slow = true;
     std::atomic<int> m_writes{0};
     std::atomic<int> m_lockWrites{0};
 };
@@ -138,44 +146,14 @@ private:
     bool m_active = false;
 };
 
-// The demo competition on the given drive, opened through storage with the
-// given timers and the save thread.
-struct Home {
-    QTemporaryDir dir;
-    std::shared_ptr<AccessRule> rule = std::make_shared<AccessRule>();
-    std::unique_ptr<QtFileService> real;
-    std::unique_ptr<SlowDrive> slow;
-    HostServices host;
-    std::unique_ptr<StorageService> storage;
-    std::unique_ptr<RegistryFile> registry;
-    std::unique_ptr<CompetitionFile> file;
-    std::unique_ptr<AppContext> ctx;
+// The demo competition on a slow or a full-speed drive, opened through
+// storage with the given timers and the save thread.
+struct Home : DemoScreenSetup {
+    SlowDrive* slow = nullptr;
 
     Home(bool slowDrive, TimerFactory timers)
+        : DemoScreenSetup(options(slowDrive, std::move(timers), slow))
     {
-        qputenv("PLYXORA_HOME", QFile::encodeName(dir.path()));
-        real = std::make_unique<QtFileService>(rule);
-        slow = std::make_unique<SlowDrive>(*real);
-        FileService& drive = slowDrive ? static_cast<FileService&>(*slow) : *real;
-        host.files = &drive;
-        StorageService::Options options;
-        options.timers = std::move(timers);
-        options.saveWorker = threadSaveWorker();
-        storage = std::make_unique<StorageService>(FileSystemBridge(drive), std::move(options));
-        storage->init();
-        registry = storage->openRegistry();
-        Database db;
-        ensureCurrent(db, kKindCompetition, competitionMigrations());
-        fillDemoCompetition(db, DemoOptions{8, 60, 7, true});
-        const QString fileName = readCompetition(db).uid + QStringLiteral(".plyx");
-        // Put in place at full speed: only the benchmark's own writes are slow.
-        FileSystemBridge(*real).writeFile(storage->competitionPath(fileName), db.exportImage());
-        file = storage->openCompetition(fileName);
-        ctx = std::make_unique<AppContext>(AppContext{
-            *storage, *registry, host, [](const QString& message, ToastKind kind, std::optional<ToastAction>) {
-                if (kind == ToastKind::Error)
-                    qWarning("%s", qPrintable(message));
-            }});
     }
 
     ~Home()
@@ -185,6 +163,21 @@ struct Home {
             file->close();
         if (registry)
             registry->close();
+    }
+
+private:
+    static Options options(bool slowDrive, TimerFactory timers, SlowDrive*& slow)
+    {
+        Options o;
+        o.drive = [slowDrive, &slow](FileService& real) -> std::unique_ptr<FileService> {
+            auto drive = std::make_unique<SlowDrive>(real);
+            drive->setSlow(slowDrive);
+            slow = drive.get();
+            return drive;
+        };
+        o.timers = std::move(timers);
+        o.saveWorker = threadSaveWorker();
+        return o;
     }
 };
 
@@ -308,7 +301,7 @@ void BM_Typing(benchmark::State& state)
         state.SkipWithError("the saves did not drain to Saved");
         return;
     }
-    Database stored(home.real->readFile(home.file->path()));
+    Database stored(home.files->readFile(home.file->path()));
     QString storedCoach;
     for (const Crew& crew : listCrews(stored, categoryId)) {
         if (crew.id == crewId)
@@ -349,7 +342,7 @@ void BM_AutosaveWindowThread(benchmark::State& state)
         return;
     }
     state.counters["file_MB"]
-        = static_cast<double>(home.real->fileSize(home.file->path()).value_or(0)) / (1024.0 * 1024.0);
+        = static_cast<double>(home.files->fileSize(home.file->path()).value_or(0)) / (1024.0 * 1024.0);
     for (auto _ : state) {
         autosave->fire();
         state.PauseTiming();
@@ -373,14 +366,5 @@ BENCHMARK(BM_AutosaveWindowThread)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    applyTheme(app, Theme::Light);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return plyx::bench::runScreenBenchmarks(argc, argv);
 }
