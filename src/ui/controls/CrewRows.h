@@ -1,6 +1,8 @@
 #pragma once
 
-// The rows of a table model keyed by crew, replaced on every refresh.
+// Table models whose rows are keyed by crew and replaced on every refresh.
+
+#include <QAbstractTableModel>
 
 #include <cstddef>
 #include <utility>
@@ -8,27 +10,38 @@
 
 namespace plyx::ui {
 
-// Puts `next` in place of `current`. Another set of crews (by crewId, in
-// order) goes through `reset(assign)`, which wraps assign() in the model's
-// reset; the same crews are updated row by row with `changed(row)` for each
-// row that differs, so the view keeps its selection, current cell, editor
-// and scroll.
-template <typename Row, typename Reset, typename Changed>
-void replaceCrewRows(std::vector<Row>& current, std::vector<Row> next, Reset reset, Changed changed)
-{
-    bool sameCrews = next.size() == current.size();
-    for (std::size_t i = 0; sameCrews && i < next.size(); ++i)
-        sameCrews = next[i].crewId == current[i].crewId;
-    if (!sameCrews) {
-        reset([&] { current = std::move(next); });
-        return;
+template <typename Row>
+class CrewRowsModel : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    const std::vector<Row>& rows() const { return m_rows; }
+
+    // Another set of crews (by crewId, in order) resets the model; the same
+    // crews are updated row by row, each row that differs announced, so the
+    // view keeps its selection, current cell, editor and scroll.
+    void setRows(std::vector<Row> next)
+    {
+        bool sameCrews = next.size() == m_rows.size();
+        for (std::size_t i = 0; sameCrews && i < next.size(); ++i)
+            sameCrews = next[i].crewId == m_rows[i].crewId;
+        if (!sameCrews) {
+            beginResetModel();
+            m_rows = std::move(next);
+            endResetModel();
+            return;
+        }
+        for (std::size_t i = 0; i < next.size(); ++i) {
+            if (next[i] == m_rows[i])
+                continue;
+            m_rows[i] = std::move(next[i]);
+            const int row = static_cast<int>(i);
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+        }
     }
-    for (std::size_t i = 0; i < next.size(); ++i) {
-        if (next[i] == current[i])
-            continue;
-        current[i] = std::move(next[i]);
-        changed(static_cast<int>(i));
-    }
-}
+
+protected:
+    std::vector<Row> m_rows;
+};
 
 } // namespace plyx::ui

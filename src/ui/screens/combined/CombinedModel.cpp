@@ -2,7 +2,6 @@
 
 #include "core/vocabulary.h"
 #include "ui/Theme.h"
-#include "ui/controls/CrewRows.h"
 #include "ui/screens/discipline/ResultFields.h"
 
 #include <QApplication>
@@ -73,7 +72,7 @@ std::vector<CombinedLine> combinedLines(const std::vector<CombinedRow>& rows, co
 // ---- Model -------------------------------------------------------------------------------
 
 CombinedModel::CombinedModel(QObject* parent)
-    : QAbstractTableModel(parent)
+    : CrewRowsModel(parent)
 {
 }
 
@@ -85,18 +84,6 @@ void CombinedModel::setDisciplines(const QStringList& disciplines)
     m_disciplines = disciplines;
     m_rows.clear();
     endResetModel();
-}
-
-void CombinedModel::setRows(std::vector<CombinedLine> rows)
-{
-    replaceCrewRows(
-        m_rows, std::move(rows),
-        [this](auto assign) {
-            beginResetModel();
-            assign();
-            endResetModel();
-        },
-        [this](int row) { emit dataChanged(index(row, 0), index(row, columnCount() - 1)); });
 }
 
 void CombinedModel::setLocked(bool locked)

@@ -8,6 +8,7 @@
 // callback, which writes it.
 
 #include "core/combined.h"
+#include "ui/controls/CrewRows.h"
 #include "ui/screens/discipline/StartOrderModel.h"
 
 #include <QAbstractTableModel>
@@ -49,7 +50,7 @@ inline const QString kDisqualifiedNote = QStringLiteral("дискв.");
 // combined disciplines, in order.
 std::vector<CombinedLine> combinedLines(const std::vector<CombinedRow>& rows, const QStringList& disciplines);
 
-class CombinedModel : public QAbstractTableModel {
+class CombinedModel : public CrewRowsModel<CombinedLine> {
     Q_OBJECT
 public:
     enum Role {
@@ -67,8 +68,6 @@ public:
     // The disciplines (ids) give the columns; a change resets the model.
     void setDisciplines(const QStringList& disciplines);
     const QStringList& disciplines() const { return m_disciplines; }
-    void setRows(std::vector<CombinedLine> rows);
-    const std::vector<CombinedLine>& rows() const { return m_rows; }
     void setLocked(bool locked);
     bool isLocked() const { return m_locked; }
     void setOnRank(RankCallback onRank) { m_onRank = std::move(onRank); }
@@ -97,7 +96,6 @@ public:
 
 private:
     QStringList m_disciplines;
-    std::vector<CombinedLine> m_rows;
     bool m_locked = false;
     RankCallback m_onRank;
 };

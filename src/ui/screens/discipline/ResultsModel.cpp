@@ -3,7 +3,6 @@
 #include "core/runs.h"
 #include "core/vocabulary.h"
 #include "ui/Theme.h"
-#include "ui/controls/CrewRows.h"
 #include "ui/screens/discipline/ResultFields.h"
 
 #include <QApplication>
@@ -43,25 +42,13 @@ QVariant csVariant(OptCs cs)
 // ---- Model -------------------------------------------------------------------------------
 
 ResultsModel::ResultsModel(QObject* parent)
-    : QAbstractTableModel(parent)
+    : CrewRowsModel(parent)
 {
 }
 
 bool ResultsModel::isEditableColumn(Column column)
 {
     return isClock(column) || column == Column::Status || column == Column::Rank;
-}
-
-void ResultsModel::setRows(std::vector<ResultsLine> rows)
-{
-    replaceCrewRows(
-        m_rows, std::move(rows),
-        [this](auto assign) {
-            beginResetModel();
-            assign();
-            endResetModel();
-        },
-        [this](int row) { emit dataChanged(index(row, 0), index(row, kColumnCount - 1)); });
 }
 
 void ResultsModel::setLocked(bool locked)

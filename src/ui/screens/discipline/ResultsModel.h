@@ -13,6 +13,7 @@
 #include <QAbstractTableModel>
 #include <QStyledItemDelegate>
 
+#include "ui/controls/CrewRows.h"
 #include "ui/screens/discipline/StartOrderModel.h"
 
 #include <functional>
@@ -52,7 +53,7 @@ struct ResultsLine {
     bool operator==(const ResultsLine&) const = default;
 };
 
-class ResultsModel : public QAbstractTableModel {
+class ResultsModel : public CrewRowsModel<ResultsLine> {
     Q_OBJECT
 public:
     enum class Column { Position, Number, Team, Lineup, Start, Finish, Time, Penalties, Status, Result, Place, Points, Rank };
@@ -72,8 +73,6 @@ public:
 
     explicit ResultsModel(QObject* parent = nullptr);
 
-    void setRows(std::vector<ResultsLine> rows);
-    const std::vector<ResultsLine>& rows() const { return m_rows; }
     void setLocked(bool locked);
     bool isLocked() const { return m_locked; }
     void setOnEdit(EditCallback onEdit) { m_onEdit = std::move(onEdit); }
@@ -91,7 +90,6 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
 private:
-    std::vector<ResultsLine> m_rows;
     bool m_locked = false;
     EditCallback m_onEdit;
 };

@@ -2,7 +2,6 @@
 
 #include "core/penalties.h"
 #include "core/times.h"
-#include "ui/controls/CrewRows.h"
 #include "ui/screens/discipline/ResultFields.h"
 #include "ui/screens/discipline/StartOrderModel.h"
 
@@ -69,18 +68,6 @@ std::vector<SlalomSummaryLine> slalomSummaryLines(const std::vector<ResultRow>& 
 }
 
 // ---- Model -------------------------------------------------------------------------------
-
-void SlalomSummaryModel::setRows(std::vector<SlalomSummaryLine> rows)
-{
-    replaceCrewRows(
-        m_rows, std::move(rows),
-        [this](auto assign) {
-            beginResetModel();
-            assign();
-            endResetModel();
-        },
-        [this](int row) { emit dataChanged(index(row, 0), index(row, kColumnCount - 1)); });
-}
 
 int SlalomSummaryModel::rowCount(const QModelIndex& parent) const
 {

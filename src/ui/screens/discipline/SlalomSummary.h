@@ -8,6 +8,7 @@
 // Object names: "slalomSummary", "slalomSummaryTitle", "slalomSummaryTable".
 
 #include "core/results.h"
+#include "ui/controls/CrewRows.h"
 
 #include <QAbstractTableModel>
 #include <QWidget>
@@ -35,7 +36,7 @@ struct SlalomSummaryLine {
 // Best-of-two rows in the order of the standing.
 std::vector<SlalomSummaryLine> slalomSummaryLines(const std::vector<ResultRow>& bestOrder);
 
-class SlalomSummaryModel : public QAbstractTableModel {
+class SlalomSummaryModel : public CrewRowsModel<SlalomSummaryLine> {
     Q_OBJECT
 public:
     enum class Column { Place, Team, Attempt, Result, Points };
@@ -43,9 +44,7 @@ public:
     static constexpr int CrewIdRole = Qt::UserRole;
     static constexpr int OutOfCompetitionRole = Qt::UserRole + 1;
 
-    using QAbstractTableModel::QAbstractTableModel;
-    void setRows(std::vector<SlalomSummaryLine> rows);
-    const std::vector<SlalomSummaryLine>& rows() const { return m_rows; }
+    using CrewRowsModel::CrewRowsModel;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -53,7 +52,6 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    std::vector<SlalomSummaryLine> m_rows;
 };
 
 class SlalomSummary : public QWidget {

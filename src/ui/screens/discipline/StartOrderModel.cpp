@@ -2,7 +2,6 @@
 
 #include "core/times.h"
 #include "ui/Theme.h"
-#include "ui/controls/CrewRows.h"
 #include "ui/screens/discipline/DisciplineFields.h"
 
 #include <QApplication>
@@ -31,7 +30,7 @@ bool isStart(StartOrderModel::Column column)
 // ---- Model -------------------------------------------------------------------------------
 
 StartOrderModel::StartOrderModel(bool listed, bool secondAttempt, QObject* parent)
-    : QAbstractTableModel(parent)
+    : CrewRowsModel(parent)
     , m_listed(listed)
 {
     if (listed) {
@@ -49,18 +48,6 @@ int StartOrderModel::sectionOf(Column column) const
         if (m_columns[i] == column)
             return static_cast<int>(i);
     return -1;
-}
-
-void StartOrderModel::setRows(std::vector<StartOrderRow> rows)
-{
-    replaceCrewRows(
-        m_rows, std::move(rows),
-        [this](auto assign) {
-            beginResetModel();
-            assign();
-            endResetModel();
-        },
-        [this](int row) { emit dataChanged(index(row, 0), index(row, columnCount() - 1)); });
 }
 
 void StartOrderModel::setManualPositions(bool manual)

@@ -8,6 +8,7 @@
 // which writes them and answers whether they were accepted.
 
 #include "core/entities.h"
+#include "ui/controls/CrewRows.h"
 
 #include <QAbstractTableModel>
 #include <QStyledItemDelegate>
@@ -33,7 +34,7 @@ struct StartOrderRow {
     bool operator==(const StartOrderRow&) const = default;
 };
 
-class StartOrderModel : public QAbstractTableModel {
+class StartOrderModel : public CrewRowsModel<StartOrderRow> {
     Q_OBJECT
 public:
     enum class Column { Position, Number, Team, Participation, Start, Start2 };
@@ -50,8 +51,6 @@ public:
     // crews that do not take part (number, team, participation).
     StartOrderModel(bool listed, bool secondAttempt, QObject* parent = nullptr);
 
-    void setRows(std::vector<StartOrderRow> rows);
-    const std::vector<StartOrderRow>& rows() const { return m_rows; }
     void setManualPositions(bool manual);
     void setLocked(bool locked);
     void setStartHeader(const QString& header);
@@ -69,7 +68,6 @@ public:
 private:
     bool m_listed;
     std::vector<Column> m_columns;
-    std::vector<StartOrderRow> m_rows;
     bool m_manual = false;
     bool m_locked = false;
     QString m_startHeader = QStringLiteral("Старт");

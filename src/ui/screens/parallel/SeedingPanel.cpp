@@ -11,7 +11,6 @@
 #include "host/HostServices.h"
 #include "ui/Theme.h"
 #include "ui/app/AppContext.h"
-#include "ui/controls/CrewRows.h"
 #include "ui/screens/discipline/StartProtocolSave.h"
 #include "ui/controls/ConfirmAction.h"
 #include "ui/screens/discipline/DisciplineFields.h"
@@ -97,24 +96,12 @@ QString bracketSizeLine(int crews)
 // ---- SeedingModel --------------------------------------------------------------------------
 
 SeedingModel::SeedingModel(bool seeded, QObject* parent)
-    : QAbstractTableModel(parent)
+    : CrewRowsModel(parent)
 {
     if (seeded)
         m_columns = {Column::Seed, Column::Number, Column::Team, Column::SprintPlace, Column::Participation};
     else
         m_columns = {Column::Number, Column::Team, Column::Participation};
-}
-
-void SeedingModel::setRows(std::vector<SeedingRow> rows)
-{
-    replaceCrewRows(
-        m_rows, std::move(rows),
-        [this](auto assign) {
-            beginResetModel();
-            assign();
-            endResetModel();
-        },
-        [this](int row) { emit dataChanged(index(row, 0), index(row, columnCount() - 1)); });
 }
 
 void SeedingModel::setLocked(bool locked)

@@ -18,6 +18,7 @@
 #include "core/entities.h"
 #include "core/startlists.h"
 #include "ui/Refresh.h"
+#include "ui/controls/CrewRows.h"
 
 #include <QAbstractTableModel>
 #include <QWidget>
@@ -60,7 +61,7 @@ struct SeedingRow {
 // The seeding ("Посев", "Ст. №", "Команда", "Место в спринте", "Участие")
 // or the crews outside it ("Ст. №", "Команда", "Участие"). The participation
 // box goes to the callback.
-class SeedingModel : public QAbstractTableModel {
+class SeedingModel : public CrewRowsModel<SeedingRow> {
     Q_OBJECT
 public:
     enum class Column { Seed, Number, Team, SprintPlace, Participation };
@@ -69,8 +70,6 @@ public:
 
     explicit SeedingModel(bool seeded, QObject* parent = nullptr);
 
-    void setRows(std::vector<SeedingRow> rows);
-    const std::vector<SeedingRow>& rows() const { return m_rows; }
     void setLocked(bool locked);
     void setOnParticipation(ParticipationCallback f) { m_onParticipation = std::move(f); }
     Column columnAt(int section) const { return m_columns.at(static_cast<std::size_t>(section)); }
@@ -85,7 +84,6 @@ public:
 
 private:
     std::vector<Column> m_columns;
-    std::vector<SeedingRow> m_rows;
     bool m_locked = false;
     ParticipationCallback m_onParticipation;
 };
