@@ -180,10 +180,6 @@ Database::Database(const QByteArray& bytes)
     }
     try {
         rawExec("PRAGMA foreign_keys = ON");
-        // Every page read from an image is a copy out of its buffer; a cache
-        // that can hold a large registry whole copies each page once instead
-        // of again on every random read through an index.
-        rawExec("PRAGMA cache_size = -65536");
     } catch (...) {
         sqlite3_close(m_db);
         m_db = nullptr;
