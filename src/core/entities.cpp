@@ -597,6 +597,10 @@ void setParticipation(Database& db, CrewId crewId, const QString& discipline, bo
 std::vector<Crew> nonParticipatingCrews(const Database& db, CategoryId categoryId, const QString& discipline)
 {
     const std::set<CrewId> out = nonParticipatingIds(db, categoryId, discipline);
+    // Nearly every crew takes part: reading the whole category for none is
+    // what the protocols spent the most on.
+    if (out.empty())
+        return {};
     std::vector<Crew> crews = listCrews(db, categoryId);
     std::erase_if(crews, [&](const Crew& crew) { return !out.contains(crew.id); });
     return crews;

@@ -1,5 +1,6 @@
 #include "db/Database.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <sqlite3.h>
@@ -18,27 +19,125 @@ namespace {
     throw SqliteError(QString::fromUtf8(message ? message : sqlite3_errstr(code)), code);
 }
 
-// Finalises the statement on every path, also when stepping throws.
-class Statement {
+} // namespace
+
+namespace detail {
+
+class StatementCache {
 public:
-    Statement(sqlite3* db, const QString& sql)
-        : m_db(db)
+    explicit StatementCache(sqlite3* db) : m_db(db) { m_entries.reserve(kCapacity); }
+    ~StatementCache() { clear(); }
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
+
+    struct Lease {
+        sqlite3_stmt* stmt = nullptr;
+        bool cached = false;
+    };
+
+    // A statement for `sql` that no one else is stepping: a kept one, or a
+    // new one that is kept when there is room.
+    Lease acquire(const QString& sql)
+    {
+        const std::size_t hash = qHash(sql);
+        for (Entry& entry : m_entries) {
+            if (!entry.inUse && entry.hash == hash && entry.sql == sql) {
+                entry.inUse = true;
+                entry.lastUse = ++m_uses;
+                return {entry.stmt, true};
+            }
+        }
+        sqlite3_stmt* stmt = prepare(sql);
+        Entry* slot = nullptr;
+        if (m_entries.size() < kCapacity) {
+            slot = &m_entries.emplace_back();
+        } else {
+            // The least recently used that is free; the vector never grows
+            // past its reserve, so the leases of others stay valid.
+            for (Entry& entry : m_entries)
+                if (!entry.inUse && (!slot || entry.lastUse < slot->lastUse))
+                    slot = &entry;
+            if (!slot)
+                return {stmt, false};
+            sqlite3_finalize(slot->stmt);
+        }
+        *slot = Entry{sql, hash, stmt, ++m_uses, true};
+        return {stmt, true};
+    }
+
+    void release(const Lease& lease) noexcept
+    {
+        if (!lease.cached) {
+            sqlite3_finalize(lease.stmt);
+            return;
+        }
+        // A kept statement holds no read transaction and no bound text.
+        sqlite3_reset(lease.stmt);
+        sqlite3_clear_bindings(lease.stmt);
+        for (Entry& entry : m_entries)
+            if (entry.stmt == lease.stmt)
+                entry.inUse = false;
+    }
+
+    void clear() noexcept
+    {
+        for (Entry& entry : m_entries)
+            sqlite3_finalize(entry.stmt);
+        m_entries.clear();
+    }
+
+private:
+    static constexpr std::size_t kCapacity = 64;
+
+    struct Entry {
+        QString sql;
+        std::size_t hash = 0;
+        sqlite3_stmt* stmt = nullptr;
+        std::uint64_t lastUse = 0;
+        bool inUse = false;
+    };
+
+    sqlite3_stmt* prepare(const QString& sql)
     {
         const QByteArray utf8 = sql.toUtf8();
         const char* tail = nullptr;
-        const int rc = sqlite3_prepare_v2(db, utf8.constData(), static_cast<int>(utf8.size()), &m_stmt, &tail);
+        sqlite3_stmt* stmt = nullptr;
+        const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), static_cast<int>(utf8.size()), &stmt, &tail);
         if (rc != SQLITE_OK)
-            throwSqlite(db, rc);
-        if (!m_stmt)
+            throwSqlite(m_db, rc);
+        if (!stmt)
             throw Error(QStringLiteral("Пустой SQL-запрос"));
         if (tail && *tail) {
             for (const char* p = tail; *p; ++p) {
-                if (*p != ' ' && *p != '\n' && *p != '\t' && *p != '\r' && *p != ';')
+                if (*p != ' ' && *p != '\n' && *p != '\t' && *p != '\r' && *p != ';') {
+                    sqlite3_finalize(stmt);
                     throw Error(QStringLiteral("Запрос с параметрами должен состоять из одной инструкции"));
+                }
             }
         }
+        return stmt;
     }
-    ~Statement() { sqlite3_finalize(m_stmt); }
+
+    sqlite3* m_db;
+    std::vector<Entry> m_entries;
+    std::uint64_t m_uses = 0;
+};
+
+} // namespace detail
+
+namespace {
+
+// Hands the statement back to the cache on every path, also when stepping throws.
+class Statement {
+public:
+    Statement(sqlite3* db, detail::StatementCache& cache, const QString& sql)
+        : m_db(db)
+        , m_cache(cache)
+        , m_lease(cache.acquire(sql))
+        , m_stmt(m_lease.stmt)
+    {
+    }
+    ~Statement() { m_cache.release(m_lease); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -118,6 +217,8 @@ public:
 
 private:
     sqlite3* m_db;
+    detail::StatementCache& m_cache;
+    detail::StatementCache::Lease m_lease;
     sqlite3_stmt* m_stmt = nullptr;
     QStringList m_names;
 };
@@ -178,6 +279,7 @@ Database::Database(const QByteArray& bytes)
             throw SqliteError(message, drc);
         }
     }
+    m_statements = std::make_unique<detail::StatementCache>(m_db);
     try {
         rawExec("PRAGMA foreign_keys = ON");
     } catch (...) {
@@ -220,7 +322,7 @@ void Database::exec(const QString& script)
 void Database::run(const QString& sql, const Params& params)
 {
     {
-        Statement statement(connection(), sql);
+        Statement statement(connection(), *m_statements, sql);
         statement.bind(params);
         while (statement.step()) {
         }
@@ -230,7 +332,7 @@ void Database::run(const QString& sql, const Params& params)
 
 Rows Database::all(const QString& sql, const Params& params) const
 {
-    Statement statement(connection(), sql);
+    Statement statement(connection(), *m_statements, sql);
     statement.bind(params);
     Rows rows;
     while (statement.step())
@@ -241,7 +343,7 @@ Rows Database::all(const QString& sql, const Params& params) const
 void Database::forEachRow(const QString& sql, const Params& params,
                           const std::function<void(const RowCursor&)>& onRow) const
 {
-    Statement statement(connection(), sql);
+    Statement statement(connection(), *m_statements, sql);
     statement.bind(params);
     const RowCursor cursor(statement.handle());
     while (statement.step())
@@ -271,7 +373,7 @@ bool RowCursor::isNull(int column) const
 
 std::optional<Row> Database::get(const QString& sql, const Params& params) const
 {
-    Statement statement(connection(), sql);
+    Statement statement(connection(), *m_statements, sql);
     statement.bind(params);
     if (statement.step())
         return statement.row();
@@ -326,6 +428,7 @@ void Database::close()
     if (!m_db)
         return;
     rollbackNoThrow();
+    m_statements.reset();
     sqlite3_close_v2(m_db);
     m_db = nullptr;
 }

@@ -18,6 +18,10 @@ struct sqlite3_stmt;
 
 namespace plyx {
 
+namespace detail {
+class StatementCache;
+}
+
 // A failing SQLite statement; the message is SQLite's own text.
 class SqliteError : public Error {
 public:
@@ -124,6 +128,9 @@ private:
     sqlite3* connection() const;
 
     sqlite3* m_db = nullptr;
+    // Prepared statements kept for the queries run again and again (a
+    // protocol asks the same few per crew); reset between uses.
+    std::unique_ptr<detail::StatementCache> m_statements;
     std::shared_ptr<Listeners> m_listeners = std::make_shared<Listeners>();
     int m_txDepth = 0;
 };

@@ -91,6 +91,49 @@ TEST(Database, FailingStatementRaisesSqliteTextAndKeepsWorking)
     EXPECT_EQ(db.all(q("SELECT * FROM t")).size(), 1u);
 }
 
+// Statements are kept prepared between calls; each call must still behave
+// as if it had its own.
+TEST(Database, KeptStatementsBehaveAsFreshOnes)
+{
+    Database db;
+    db.exec(q("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)"));
+    for (const char* v : {"а", "б", "в"})
+        db.run(q("INSERT INTO t (v) VALUES (?)"), {q(v)});
+
+    // The same query inside its own row loop gets a statement of its own.
+    const QString byId = q("SELECT v FROM t WHERE id >= ? ORDER BY id");
+    QStringList pairs;
+    db.forEachRow(byId, {1}, [&](const RowCursor& outer) {
+        for (const Row& inner : db.all(byId, {3}))
+            pairs << outer.text(0) + inner.text(q("v"));
+    });
+    EXPECT_EQ(pairs, QStringList({q("ав"), q("бв"), q("вв")}));
+
+    // A get() that read one row of many leaves nothing open: the table can go.
+    db.exec(q("CREATE TABLE u (x INTEGER); INSERT INTO u VALUES (1), (2)"));
+    EXPECT_EQ(db.get(q("SELECT x FROM u ORDER BY x"))->integer(q("x")), 1);
+    db.exec(q("DROP TABLE u"));
+
+    db.exec(q("ALTER TABLE t ADD COLUMN w INTEGER DEFAULT 7"));
+    // A kept "SELECT *" sees the new column.
+    const Rows after = db.all(q("SELECT * FROM t WHERE id = ?"), {2});
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].integer(q("w")), 7);
+
+    // Many other queries push the first ones out; they come back right.
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ(db.get(q("SELECT %1 AS n").arg(i))->integer(q("n")), i);
+    EXPECT_EQ(db.all(q("SELECT * FROM t WHERE id = ?"), {3})[0].text(q("v")), q("в"));
+
+    // Two statements in one text stay refused, however often they come.
+    for (int i = 0; i < 2; ++i)
+        EXPECT_THROW(db.run(q("DELETE FROM t WHERE id = ?; DELETE FROM t")), Error);
+    EXPECT_EQ(db.all(q("SELECT id FROM t")).size(), 3u);
+
+    db.exec(q("DROP TABLE t"));
+    EXPECT_THROW(db.all(q("SELECT * FROM t WHERE id = ?"), {3}), SqliteError);
+}
+
 TEST(Database, ListenersCalledOncePerStatementNotForTransactionControl)
 {
     Database db;
