@@ -66,6 +66,10 @@ ResolvedStyle FontContext::resolve(const TextStyle& outer, const TextStyle& inne
     return r;
 }
 
+namespace {
+constexpr double kShapedFromSize = 10.0;
+}
+
 const QFont& FontContext::font(const ResolvedStyle& style)
 {
     const auto key = std::make_tuple(style.size, style.bold, style.italic);
@@ -79,6 +83,11 @@ const QFont& FontContext::font(const ResolvedStyle& style)
         f.setItalic(style.italic);
         f.setHintingPreference(QFont::PreferNoHinting);
         f.setKerning(true);
+        // Kerning pairs are invisible in print at table sizes, and shaping
+        // Latin and Cyrillic text with them took a third of a protocol's
+        // time; scripts that need shaping still get it.
+        if (style.size < kShapedFromSize)
+            f.setStyleStrategy(QFont::PreferNoShaping);
         it = m_fonts.emplace(key, QFont(f, &m_device)).first;
     }
     return it->second;
