@@ -50,7 +50,7 @@ if [[ -w /proc/self/autogroup ]]; then echo 19 >/proc/self/autogroup 2>/dev/null
 started=$(date +%s)
 (cd "$logs" && nice -n 19 "$root/build/fuzz-fast/fuzz/$target" \
   -jobs="$workers" -workers="$workers" -runs=$(((executions + workers - 1) / workers)) \
-  -timeout=60 -rss_limit_mb=2048 -print_final_stats=1 \
+  -timeout=60 -report_slow_units=60 -rss_limit_mb=2048 -print_final_stats=1 \
   -artifact_prefix="$findings/$target-" "$work" "$root/fuzz/corpus/$target" >driver.log 2>&1) || true
 seconds=$(($(date +%s) - started))
 

@@ -431,6 +431,33 @@ TEST_F(RegistryTest, WholeListIsInKeyOrderWithEqualNamesInEntryOrder)
     EXPECT_EQ(ids, (QStringList{u"b"_s, u"d"_s, u"e"_s, u"f"_s, u"c"_s, u"a"_s}));
 }
 
+// The whole list is sorted in memory; SQLite's own ORDER BY is the judge.
+// Short keys, keys that begin others, long shared beginnings and repeats.
+TEST_F(RegistryTest, WholeListSortsAsTheDatabaseOrdersTheKeys)
+{
+    const QStringList lastNames = {u"Ли"_s, u"Lin"_s, u"Li"_s, u"Линн"_s, u"Лидер"_s, u"Александров"_s,
+                                   u"Александрова"_s, u"Александровский"_s, u"Ёж"_s, u"Еж"_s, u"Яковлев"_s};
+    const QStringList firstNames = {u""_s, u"Ян"_s, u"Анна"_s, u"Андрей"_s};
+    int n = 0;
+    for (int round = 0; round < 2; ++round)
+        for (const QString& last : lastNames)
+            for (const QString& first : firstNames)
+                saveRegistryAthlete(*reg, athlete(u"id%1"_s.arg(n++, 3, 10, QChar(u'0')), last, first), kNow);
+
+    QStringList expected;
+    for (const Row& row : reg->all(u"SELECT id FROM athlete ORDER BY search_key, rowid"_s))
+        expected << row.text(u"id"_s);
+    QStringList listed;
+    for (const Athlete& a : listRegistryAthletes(*reg))
+        listed << a.id;
+    QStringList lines;
+    for (const RegistryAthleteLine& line : listRegistryAthleteLines(*reg))
+        lines << line.id;
+    ASSERT_EQ(expected.size(), n);
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(lines, expected);
+}
+
 TEST_F(RegistryTest, ListLinesCarryTheFullNameInKeyOrder)
 {
     Athlete abramov = athlete(u"b"_s, u"Абрамов"_s, u"Олег"_s, u"Петрович"_s, u"2001-02-03"_s);
