@@ -30,6 +30,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -342,6 +344,43 @@ TEST_F(CombinedScreenTest, KeyboardReachesTheRuleAndTheRanks)
     QTest::keyClick(list->focusWidget() ? list->focusWidget() : list, Qt::Key_Return);
     runQueued();
     EXPECT_EQ(loadRanksEarned(db(), u"combined"_s, men).at(crews[1]), u"МСМК"_s);
+}
+
+// On a narrow window the table scrolls sideways by itself: the cards
+// around it keep their place and every row stays in view.
+TEST_F(CombinedScreenTest, ANarrowWindowScrollsOnlyTheTableSideways)
+{
+    raceSprint();
+    raceLong();
+    makeCombined();
+    auto* page = find<QScrollArea>(u"combinedPage"_s);
+    ASSERT_NE(page, nullptr);
+    const int rows = model()->rowCount();
+    ASSERT_EQ(rows, 6);
+
+    host->get()->resize(760, 700);
+    runQueued();
+    EXPECT_EQ(page->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(table()->horizontalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(table()->horizontalScrollBar()->isVisible());
+    EXPECT_GE(table()->viewport()->height(), rows * ui::CombinedTable::kRowHeight);
+    EXPECT_EQ(table()->columnWidth(model()->teamSection()), 180);
+
+    // End takes the cursor to the rank column, and the table follows it.
+    ASSERT_TRUE(focusByTab(table()));
+    table()->setCurrentIndex(model()->index(0, 0));
+    QTest::keyClick(table(), Qt::Key_End);
+    ASSERT_EQ(table()->currentIndex().column(), model()->rankSection());
+    EXPECT_TRUE(table()->viewport()->rect().contains(table()->visualRect(table()->currentIndex())));
+    EXPECT_GT(table()->horizontalScrollBar()->value(), 0);
+
+    // Wide again: the team name takes the room, nothing scrolls.
+    host->get()->resize(1600, 700);
+    runQueued();
+    EXPECT_EQ(table()->horizontalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(table()->horizontalScrollBar()->isVisible());
+    EXPECT_GT(table()->columnWidth(model()->teamSection()), 180);
+    EXPECT_EQ(table()->viewport()->height(), rows * ui::CombinedTable::kRowHeight);
 }
 
 } // namespace

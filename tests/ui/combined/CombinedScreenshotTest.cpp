@@ -132,8 +132,10 @@ TEST_F(CombinedScreenshotTest, CombinedStandingInBothThemes)
             page->verticalScrollBar()->setValue(note->mapTo(page->widget(), QPoint(0, 0)).y() - size.height() / 2);
             save(host->get(), dir, u"combined-standing-end"_s + suffix, name);
             if (!suffix.isEmpty()) {
-                page->horizontalScrollBar()->setValue(page->horizontalScrollBar()->maximum());
+                auto* table = host->get()->findChild<QAbstractScrollArea*>(u"combinedTable"_s);
+                table->horizontalScrollBar()->setValue(table->horizontalScrollBar()->maximum());
                 save(host->get(), dir, u"combined-standing-end-right"_s + suffix, name);
+                table->horizontalScrollBar()->setValue(0);
                 page->horizontalScrollBar()->setValue(0);
             }
             auto* publication = host->get()->findChild<QWidget*>(u"publicationPanel"_s);

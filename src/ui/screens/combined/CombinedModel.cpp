@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
+#include <QScrollBar>
 #include <QPersistentModelIndex>
 
 namespace plyx::ui {
@@ -405,6 +407,7 @@ CombinedTable::CombinedTable(QWidget* parent)
     delete old;
     setHorizontalHeader(new TwoRowHeader(this));
     verticalHeader()->setDefaultSectionSize(kRowHeight);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                     | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     setMouseTracking(true);
@@ -418,10 +421,8 @@ void CombinedTable::layoutColumns()
     auto* header = static_cast<TwoRowHeader*>(horizontalHeader());
     const QFontMetrics captions(header->captionFont());
     for (int section = 0; section < combined->columnCount(); ++section) {
-        if (section == combined->teamSection()) {
-            header->setSectionResizeMode(section, QHeaderView::Stretch);
+        if (section == combined->teamSection())
             continue;
-        }
         header->setSectionResizeMode(section, QHeaderView::Fixed);
         // A discipline's pair is as wide as its label needs.
         int width = std::max(kCellWidth, (captions.horizontalAdvance(combined->groupOf(section)) + 17) / 2);
@@ -435,16 +436,59 @@ void CombinedTable::layoutColumns()
             width = kRankWidth;
         header->resizeSection(section, width);
     }
+    fitTeamColumn();
     updateGeometry();
+}
+
+int CombinedTable::columnsWidth() const
+{
+    const auto* combined = qobject_cast<const CombinedModel*>(model());
+    const QHeaderView* header = horizontalHeader();
+    int width = 0;
+    for (int i = 0; i < header->count(); ++i)
+        width += combined && i == combined->teamSection() ? kTeamMinimum : header->sectionSize(i);
+    return width;
+}
+
+bool CombinedTable::overflows() const
+{
+    return columnsWidth() > width() - 2 * frameWidth();
+}
+
+void CombinedTable::fitTeamColumn()
+{
+    const auto* combined = qobject_cast<const CombinedModel*>(model());
+    QHeaderView* header = horizontalHeader();
+    const int team = combined ? combined->teamSection() : -1;
+    if (team < 0 || team >= header->count())
+        return;
+    if (overflows()) {
+        header->setSectionResizeMode(team, QHeaderView::Fixed);
+        header->resizeSection(team, kTeamMinimum);
+    } else {
+        header->setSectionResizeMode(team, QHeaderView::Stretch);
+    }
+    fitHeight();
+}
+
+QSize CombinedTable::sizeHint() const
+{
+    QSize size = StartOrderTable::sizeHint();
+    if (overflows())
+        size.rheight() += horizontalScrollBar()->sizeHint().height();
+    return size;
 }
 
 QSize CombinedTable::minimumSizeHint() const
 {
-    int width = 2 * frameWidth();
-    const QHeaderView* header = horizontalHeader();
-    for (int i = 0; i < header->count(); ++i)
-        width += header->sectionResizeMode(i) == QHeaderView::Stretch ? kTeamMinimum : header->sectionSize(i);
-    return {width, StartOrderTable::minimumSizeHint().height()};
+    return {kTeamMinimum + kNumberWidth + 2 * frameWidth(), sizeHint().height()};
+}
+
+void CombinedTable::resizeEvent(QResizeEvent* event)
+{
+    StartOrderTable::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width())
+        fitTeamColumn();
 }
 
 bool CombinedTable::isRuleCell(const QModelIndex& index) const

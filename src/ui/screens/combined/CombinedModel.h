@@ -137,9 +137,11 @@ public:
     static constexpr int kRowHeight = 46;
 
     explicit CombinedTable(QWidget* parent = nullptr);
-    // Wide enough for the fixed columns and a readable team name: on a
-    // narrow window the page scrolls sideways instead.
+    // On a window narrower than its columns the table scrolls sideways by
+    // itself, with the team name kept readable; the cards around it stay put.
     QSize minimumSizeHint() const override;
+    // Every row, and the sideways scroll bar when the columns overflow.
+    QSize sizeHint() const override;
     // Column widths for the model's current columns.
     void layoutColumns();
 
@@ -150,9 +152,15 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     bool isRuleCell(const QModelIndex& index) const;
+    // The fixed columns and the team's least width.
+    int columnsWidth() const;
+    bool overflows() const;
+    // The team column takes the room left, or its least width when none is.
+    void fitTeamColumn();
 };
 
 } // namespace plyx::ui
