@@ -29,6 +29,7 @@
 #include "documents/spreadsheet/ResultWorkbook.h"
 #include "host/Error.h"
 
+#include <QByteArray>
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -251,6 +252,18 @@ void readCompetitionEverything(const Database& db, Documents documents)
         readCategory(db, category);
     if (documents != Documents::None)
         buildDocuments(db, categories, documents);
+}
+
+Documents documentsFromEnvironment(Documents fallback)
+{
+    const QByteArray depth = qgetenv("PLYX_FUZZ_DOCUMENTS");
+    if (depth == "none")
+        return Documents::None;
+    if (depth == "model")
+        return Documents::Model;
+    if (depth == "layout")
+        return Documents::Layout;
+    return fallback;
 }
 
 void ensureGuiApplication()

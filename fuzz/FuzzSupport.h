@@ -54,6 +54,10 @@ enum class Documents {
     Layout, // also lay every PDF out and write every workbook and DOCX
 };
 
+// The depth chosen by PLYX_FUZZ_DOCUMENTS ("none", "model" or "layout"),
+// else `fallback`.
+Documents documentsFromEnvironment(Documents fallback);
+
 // Everything a screen or a document reads from the open competition.
 // Errors of the program's own (plyx::Error) stop nothing: a screen shows them.
 void readCompetitionEverything(const Database& db, Documents documents);

@@ -15,9 +15,6 @@
 
 #include <QByteArray>
 
-#include <cstdlib>
-#include <cstring>
-
 using namespace plyx;
 
 namespace {
@@ -28,12 +25,7 @@ fuzz::Documents g_documents = fuzz::Documents::Model;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    if (const char* depth = std::getenv("PLYX_FUZZ_DOCUMENTS")) {
-        if (std::strcmp(depth, "none") == 0)
-            g_documents = fuzz::Documents::None;
-        if (std::strcmp(depth, "layout") == 0)
-            g_documents = fuzz::Documents::Layout;
-    }
+    g_documents = fuzz::documentsFromEnvironment(fuzz::Documents::Model);
     fuzz::ensureGuiApplication();
     return 0;
 }

@@ -22,7 +22,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -79,12 +78,7 @@ Value hostileValue(fuzz::InputReader& in)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    if (const char* depth = std::getenv("PLYX_FUZZ_DOCUMENTS")) {
-        if (std::strcmp(depth, "none") == 0)
-            g_documents = fuzz::Documents::None;
-        if (std::strcmp(depth, "model") == 0)
-            g_documents = fuzz::Documents::Model;
-    }
+    g_documents = fuzz::documentsFromEnvironment(g_documents);
     if (const char* letters = std::getenv("PLYX_FUZZ_LONG_TEXT"))
         g_longText = std::clamp(std::atoi(letters), 1, g_longText);
     fuzz::ensureGuiApplication();
