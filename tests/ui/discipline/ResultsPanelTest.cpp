@@ -13,8 +13,11 @@
 #include "ui/screens/discipline/ResultsPanel.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 using namespace Qt::StringLiterals;
@@ -455,6 +458,32 @@ TEST_F(ResultsPanelTest, ADisqualificationFromTheEventIsCarriedForwardOnlyWhenCo
                                    ui::ToastKind::Info}),
               toasts.end());
     EXPECT_TRUE(errorToasts().empty());
+}
+
+// On a 1024 px window the results table is wider than its card: it scrolls
+// sideways by itself, and the start list above keeps every column in view.
+TEST_F(ResultsPanelTest, ANarrowWindowScrollsTheResultsTableNotThePage)
+{
+    listCrews(crews);
+    makeScreen(u"sprint"_s);
+    host->get()->resize(1024, 640);
+    runQueued();
+    auto* page = find<QScrollArea>(u"disciplinePage"_s);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(view()->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GE(view()->viewport()->height(), model()->rowCount() * view()->verticalHeader()->defaultSectionSize());
+
+    QTableView* start = table();
+    const int last = start->model()->columnCount() - 1;
+    EXPECT_LE(start->columnViewportPosition(last) + start->columnWidth(last), start->viewport()->width());
+
+    // The last column is reached from the keyboard and scrolled into view.
+    view()->setFocus(Qt::TabFocusReason);
+    view()->setCurrentIndex(model()->index(0, 0));
+    QTest::keyClick(view(), Qt::Key_End);
+    ASSERT_EQ(view()->currentIndex().column(), model()->columnCount() - 1);
+    EXPECT_TRUE(view()->viewport()->rect().contains(view()->visualRect(view()->currentIndex())));
 }
 
 TEST_F(ResultsPanelTest, AnOfficialProtocolLocksEveryEditableCell)

@@ -8,8 +8,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QResizeEvent>
-#include <QScrollBar>
 #include <QPersistentModelIndex>
 
 namespace plyx::ui {
@@ -407,7 +405,6 @@ CombinedTable::CombinedTable(QWidget* parent)
     delete old;
     setHorizontalHeader(new TwoRowHeader(this));
     verticalHeader()->setDefaultSectionSize(kRowHeight);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                     | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     setMouseTracking(true);
@@ -436,59 +433,8 @@ void CombinedTable::layoutColumns()
             width = kRankWidth;
         header->resizeSection(section, width);
     }
-    fitTeamColumn();
+    setStretchColumn(combined->teamSection(), kTeamMinimum);
     updateGeometry();
-}
-
-int CombinedTable::columnsWidth() const
-{
-    const auto* combined = qobject_cast<const CombinedModel*>(model());
-    const QHeaderView* header = horizontalHeader();
-    int width = 0;
-    for (int i = 0; i < header->count(); ++i)
-        width += combined && i == combined->teamSection() ? kTeamMinimum : header->sectionSize(i);
-    return width;
-}
-
-bool CombinedTable::overflows() const
-{
-    return columnsWidth() > width() - 2 * frameWidth();
-}
-
-void CombinedTable::fitTeamColumn()
-{
-    const auto* combined = qobject_cast<const CombinedModel*>(model());
-    QHeaderView* header = horizontalHeader();
-    const int team = combined ? combined->teamSection() : -1;
-    if (team < 0 || team >= header->count())
-        return;
-    if (overflows()) {
-        header->setSectionResizeMode(team, QHeaderView::Fixed);
-        header->resizeSection(team, kTeamMinimum);
-    } else {
-        header->setSectionResizeMode(team, QHeaderView::Stretch);
-    }
-    fitHeight();
-}
-
-QSize CombinedTable::sizeHint() const
-{
-    QSize size = StartOrderTable::sizeHint();
-    if (overflows())
-        size.rheight() += horizontalScrollBar()->sizeHint().height();
-    return size;
-}
-
-QSize CombinedTable::minimumSizeHint() const
-{
-    return {kTeamMinimum + kNumberWidth + 2 * frameWidth(), sizeHint().height()};
-}
-
-void CombinedTable::resizeEvent(QResizeEvent* event)
-{
-    StartOrderTable::resizeEvent(event);
-    if (event->size().width() != event->oldSize().width())
-        fitTeamColumn();
 }
 
 bool CombinedTable::isRuleCell(const QModelIndex& index) const

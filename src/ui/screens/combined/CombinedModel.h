@@ -137,11 +137,6 @@ public:
     static constexpr int kRowHeight = 46;
 
     explicit CombinedTable(QWidget* parent = nullptr);
-    // On a window narrower than its columns the table scrolls sideways by
-    // itself, with the team name kept readable; the cards around it stay put.
-    QSize minimumSizeHint() const override;
-    // Every row, and the sideways scroll bar when the columns overflow.
-    QSize sizeHint() const override;
     // Column widths for the model's current columns.
     void layoutColumns();
 
@@ -152,15 +147,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     bool isRuleCell(const QModelIndex& index) const;
-    // The fixed columns and the team's least width.
-    int columnsWidth() const;
-    bool overflows() const;
-    // The team column takes the room left, or its least width when none is.
-    void fitTeamColumn();
 };
 
 } // namespace plyx::ui

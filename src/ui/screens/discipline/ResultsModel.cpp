@@ -449,16 +449,6 @@ ResultsTable::ResultsTable(QWidget* parent)
     delete old;
 }
 
-QSize ResultsTable::minimumSizeHint() const
-{
-    constexpr int kTeamMinimum = 140;
-    int width = 2 * frameWidth();
-    const QHeaderView* header = horizontalHeader();
-    for (int i = 0; i < header->count(); ++i)
-        width += header->sectionResizeMode(i) == QHeaderView::Stretch ? kTeamMinimum : header->sectionSize(i);
-    return {width, StartOrderTable::minimumSizeHint().height()};
-}
-
 void ResultsTable::keyPressEvent(QKeyEvent* event)
 {
     const QModelIndex current = currentIndex();

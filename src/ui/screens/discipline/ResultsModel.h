@@ -119,9 +119,6 @@ class ResultsTable : public StartOrderTable {
     Q_OBJECT
 public:
     explicit ResultsTable(QWidget* parent = nullptr);
-    // Wide enough for the fixed columns and a readable team name: on a
-    // narrow window the page scrolls sideways instead.
-    QSize minimumSizeHint() const override;
     // Drops the cell editor in use, if any, without writing it.
     void closeOpenEditor();
 

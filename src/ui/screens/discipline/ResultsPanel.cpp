@@ -102,13 +102,15 @@ ResultsPanel::ResultsPanel(AppContext& ctx, CompetitionFile& file, const QString
     header->setMinimumSectionSize(44);
     static const int widths[ResultsModel::kColumnCount] = {40, 56, 0, 76, 112, 112, 84, 120, 210, 90, 62, 52, 72};
     for (int i = 0; i < ResultsModel::kColumnCount; ++i) {
-        if (widths[i] == 0) {
-            header->setSectionResizeMode(i, QHeaderView::Stretch);
+        if (widths[i] == 0)
             continue;
-        }
         header->setSectionResizeMode(i, QHeaderView::Fixed);
         header->resizeSection(i, widths[i]);
     }
+    // The team name stays readable; a narrow window scrolls the table.
+    for (int i = 0; i < ResultsModel::kColumnCount; ++i)
+        if (widths[i] == 0)
+            m_table->setStretchColumn(i, 140);
     column->addWidget(m_table);
 
     m_limitWarnings = new QLabel(this);

@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QResizeEvent>
+#include <QScrollBar>
 
 namespace plyx::ui {
 
@@ -376,7 +378,7 @@ StartOrderTable::StartOrderTable(QWidget* parent)
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                     | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setSizeAdjustPolicy(QAbstractScrollArea::AdjustIgnored);
     setShowGrid(false);
     setAlternatingRowColors(true);
@@ -395,13 +397,57 @@ QSize StartOrderTable::sizeHint() const
     const int rows = model() ? model()->rowCount() : 0;
     horizontalHeader()->ensurePolished();
     const int header = std::max(horizontalHeader()->sizeHint().height(), horizontalHeader()->height());
-    const int height = header + rows * verticalHeader()->defaultSectionSize() + 2 * frameWidth();
+    int height = header + rows * verticalHeader()->defaultSectionSize() + 2 * frameWidth();
+    if (overflows())
+        height += horizontalScrollBar()->sizeHint().height();
     return {QTableView::sizeHint().width(), height};
 }
 
 QSize StartOrderTable::minimumSizeHint() const
 {
-    return {200, sizeHint().height()};
+    return {std::max(200, m_stretchMinimum + 2 * frameWidth()), sizeHint().height()};
+}
+
+void StartOrderTable::setStretchColumn(int section, int minimum)
+{
+    m_stretchSection = section;
+    m_stretchMinimum = minimum;
+    fitStretchColumn();
+}
+
+int StartOrderTable::columnsWidth() const
+{
+    const QHeaderView* header = horizontalHeader();
+    int width = 0;
+    for (int i = 0; i < header->count(); ++i)
+        width += i == m_stretchSection ? m_stretchMinimum : header->sectionSize(i);
+    return width;
+}
+
+bool StartOrderTable::overflows() const
+{
+    return columnsWidth() > width() - 2 * frameWidth();
+}
+
+void StartOrderTable::fitStretchColumn()
+{
+    QHeaderView* header = horizontalHeader();
+    if (m_stretchSection >= 0 && m_stretchSection < header->count()) {
+        if (overflows()) {
+            header->setSectionResizeMode(m_stretchSection, QHeaderView::Fixed);
+            header->resizeSection(m_stretchSection, m_stretchMinimum);
+        } else {
+            header->setSectionResizeMode(m_stretchSection, QHeaderView::Stretch);
+        }
+    }
+    fitHeight();
+}
+
+void StartOrderTable::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width())
+        fitStretchColumn();
 }
 
 void StartOrderTable::fitHeight()

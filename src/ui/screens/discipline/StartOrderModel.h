@@ -91,20 +91,36 @@ public:
                      const QModelIndex& index) override;
 };
 
-// The table of a card: as tall as its rows (the page scrolls, not the
-// table); Enter in a cell editor writes it and goes to the same cell of the
-// next row.
+// The table of a card: as tall as its rows (the page scrolls up and down,
+// not the table); Enter in a cell editor writes it and goes to the same cell
+// of the next row. On a window narrower than its columns the table scrolls
+// sideways by itself, so the cards around it stay in place.
 class StartOrderTable : public QTableView {
     Q_OBJECT
 public:
     explicit StartOrderTable(QWidget* parent = nullptr);
     void fitHeight();
+    // Every row, and the sideways scroll bar when the columns overflow.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The column that takes the room the others leave; when there is none
+    // it keeps `minimum` and the table scrolls.
+    void setStretchColumn(int section, int minimum);
+    // Again after the columns changed.
+    void fitStretchColumn();
 
 protected:
     bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+private:
+    // The columns' widths, the stretching one at its least.
+    int columnsWidth() const;
+    bool overflows() const;
+
+    int m_stretchSection = -1;
+    int m_stretchMinimum = 0;
 };
 
 } // namespace plyx::ui
