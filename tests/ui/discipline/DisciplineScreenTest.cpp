@@ -9,6 +9,8 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 
 using namespace Qt::StringLiterals;
@@ -48,6 +50,30 @@ TEST_F(DisciplineScreenTest, OneTabPerCategoryRunningTheDisciplineEachWithItsOwn
 
     find<QPushButton>(u"backButton"_s)->click();
     EXPECT_EQ(backCount, 1);
+}
+
+// A 1024 px window shows every discipline's page without scrolling it
+// sideways: the start order fields wrap, the wide tables scroll by themselves.
+TEST_F(DisciplineScreenTest, EveryDisciplinePageFitsANarrowWindow)
+{
+    for (const QString& discipline : {u"sprint"_s, u"slalom"_s, u"long"_s}) {
+        SCOPED_TRACE(discipline.toStdString());
+        makeScreen(discipline);
+        host->get()->resize(1024, 640);
+        runQueued();
+        auto* page = find<QScrollArea>(u"disciplinePage"_s);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->horizontalScrollBar()->maximum(), 0);
+        auto* second = host->get()->findChild<QWidget*>(u"secondStartField"_s);
+        EXPECT_EQ(second != nullptr, discipline == u"slalom"_s);
+        if (second) {
+            EXPECT_TRUE(page->viewport()->rect().contains(
+                second->mapTo(page->viewport(), second->rect().bottomRight())))
+                << "the second attempt's first start is cut off";
+        }
+        delete screen;
+        screen = nullptr;
+    }
 }
 
 TEST_F(DisciplineScreenTest, ADisciplineNoCategoryRunsSaysSo)

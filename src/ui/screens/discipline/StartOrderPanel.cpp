@@ -12,6 +12,7 @@
 #include "host/DialogService.h"
 #include "host/HostServices.h"
 #include "ui/Theme.h"
+#include "ui/controls/FlowLayout.h"
 #include "ui/app/AppContext.h"
 #include "ui/screens/discipline/StartProtocolSave.h"
 #include "ui/controls/IssueList.h"
@@ -123,9 +124,8 @@ void StartOrderPanel::build()
     m_ruleWarning->hide();
     column->addWidget(m_ruleWarning);
 
-    // The fields of the order.
-    auto* fields = new QHBoxLayout;
-    fields->setSpacing(16);
+    // The fields of the order; on a narrow window they wrap onto a second line.
+    auto* fields = new FlowLayout(nullptr, 16, 10);
     m_direction = new QComboBox(this);
     m_direction->setObjectName(QStringLiteral("startDirectionSelect"));
     m_direction->addItem(ratingDirectionLabel(RatingDirectionId::reverse), RatingDirectionId::reverse);
@@ -168,7 +168,6 @@ void StartOrderPanel::build()
         m_intervalBox = labelled(QStringLiteral("Интервал, мин"), m_interval, this);
         fields->addWidget(m_intervalBox);
     }
-    fields->addStretch(1);
     column->addLayout(fields);
 
     if (longRace) {

@@ -7,7 +7,7 @@
 #include "ui/Refresh.h"
 #include "ui/app/AppContext.h"
 #include "ui/controls/ConfirmAction.h"
-#include "ui/screens/registry/FlowLayout.h"
+#include "ui/controls/FlowLayout.h"
 #include "ui/screens/registry/MergeDialog.h"
 #include "ui/screens/registry/RegistryTableView.h"
 

@@ -1,4 +1,4 @@
-#include "ui/screens/registry/FlowLayout.h"
+#include "ui/controls/FlowLayout.h"
 
 #include <QWidget>
 
