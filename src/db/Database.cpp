@@ -301,6 +301,12 @@ sqlite3* Database::connection() const
     return m_db;
 }
 
+detail::StatementCache& Database::statements() const
+{
+    (void)connection();
+    return *m_statements;
+}
+
 void Database::rawExec(const char* sql)
 {
     char* message = nullptr;
@@ -322,7 +328,7 @@ void Database::exec(const QString& script)
 void Database::run(const QString& sql, const Params& params)
 {
     {
-        Statement statement(connection(), *m_statements, sql);
+        Statement statement(connection(), statements(), sql);
         statement.bind(params);
         while (statement.step()) {
         }
@@ -332,7 +338,7 @@ void Database::run(const QString& sql, const Params& params)
 
 Rows Database::all(const QString& sql, const Params& params) const
 {
-    Statement statement(connection(), *m_statements, sql);
+    Statement statement(connection(), statements(), sql);
     statement.bind(params);
     Rows rows;
     while (statement.step())
@@ -343,7 +349,7 @@ Rows Database::all(const QString& sql, const Params& params) const
 void Database::forEachRow(const QString& sql, const Params& params,
                           const std::function<void(const RowCursor&)>& onRow) const
 {
-    Statement statement(connection(), *m_statements, sql);
+    Statement statement(connection(), statements(), sql);
     statement.bind(params);
     const RowCursor cursor(statement.handle());
     while (statement.step())
@@ -373,7 +379,7 @@ bool RowCursor::isNull(int column) const
 
 std::optional<Row> Database::get(const QString& sql, const Params& params) const
 {
-    Statement statement(connection(), *m_statements, sql);
+    Statement statement(connection(), statements(), sql);
     statement.bind(params);
     if (statement.step())
         return statement.row();

@@ -126,6 +126,8 @@ private:
     void commit();
     void rollbackNoThrow() noexcept;
     sqlite3* connection() const;
+    // The kept statements of an open connection; throws like connection().
+    detail::StatementCache& statements() const;
 
     sqlite3* m_db = nullptr;
     // Prepared statements kept for the queries run again and again (a

@@ -302,6 +302,10 @@ TEST(Database, ClosedDatabaseRefusesWork)
     db.close();
     EXPECT_FALSE(db.isOpen());
     EXPECT_THROW(db.exec(q("CREATE TABLE t (v INTEGER)")), Error);
+    EXPECT_THROW(db.run(q("SELECT 1")), Error);
+    EXPECT_THROW(db.all(q("SELECT 1")), Error);
+    EXPECT_THROW(db.get(q("SELECT 1")), Error);
+    EXPECT_THROW(db.forEachRow(q("SELECT 1"), {}, [](const RowCursor&) {}), Error);
     db.close(); // twice is harmless
 }
 
