@@ -202,6 +202,67 @@ QString fullName(const QString& lastName, const QString& firstName, const QStrin
     return collapseSpaces(joined);
 }
 
+QString fullNameFromUtf8(std::string_view lastName, std::string_view firstName, std::string_view middleName)
+{
+    const std::string_view parts[] = {lastName, firstName, middleName};
+    // Nearly every stored name is Cyrillic or Latin letters with no white
+    // space inside a part: decoded here straight into the result, two-byte
+    // sequences by hand. Anything else goes through the general path.
+    QString out(static_cast<qsizetype>(lastName.size() + firstName.size() + middleName.size() + 2),
+                Qt::Uninitialized);
+    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+    qsizetype pos = 0;
+    bool plain = true;
+    for (const std::string_view part : parts) {
+        if (part.empty())
+            continue;
+        if (pos > 0)
+            dst[pos++] = u' ';
+        const auto* p = reinterpret_cast<const unsigned char*>(part.data());
+        const auto* end = p + part.size();
+        while (p < end) {
+            const unsigned char b = *p;
+            if (b < 0x80) {
+                if (b == ' ' || (b >= 0x09 && b <= 0x0d)) {
+                    plain = false;
+                    break;
+                }
+                dst[pos++] = b;
+                ++p;
+                continue;
+            }
+            if (b < 0xc2 || b > 0xdf || end - p < 2 || (p[1] & 0xc0) != 0x80) {
+                plain = false;
+                break;
+            }
+            const auto c = static_cast<char16_t>(((b & 0x1f) << 6) | (p[1] & 0x3f));
+            if (c == 0x85 || c == 0xa0) {
+                plain = false;
+                break;
+            }
+            dst[pos++] = c;
+            p += 2;
+        }
+        if (!plain)
+            break;
+    }
+    if (plain) {
+        out.truncate(pos);
+        return out;
+    }
+
+    std::string joined;
+    joined.reserve(lastName.size() + firstName.size() + middleName.size() + 2);
+    for (const std::string_view part : parts) {
+        if (part.empty())
+            continue;
+        if (!joined.empty())
+            joined += ' ';
+        joined.append(part);
+    }
+    return collapseSpaces(QString::fromUtf8(joined.data(), static_cast<qsizetype>(joined.size())));
+}
+
 QString shortName(const QString& lastName, const QString& firstName, const QString& middleName)
 {
     QString initials;

@@ -6,6 +6,8 @@
 #include <QString>
 
 #include <concepts>
+#include <string>
+#include <string_view>
 
 namespace plyx {
 
@@ -32,6 +34,9 @@ QString searchKey(const QString& text);
 
 // "Фамилия Имя Отчество", with no trailing blank for an empty middle name.
 QString fullName(const QString& lastName, const QString& firstName, const QString& middleName);
+// The same from the parts' UTF-8 bytes as stored, decoded as one text: the
+// registry reads 100,000 names this way.
+QString fullNameFromUtf8(std::string_view lastName, std::string_view firstName, std::string_view middleName);
 // "Фамилия И.О."; the last name alone when there are no initials.
 QString shortName(const QString& lastName, const QString& firstName, const QString& middleName);
 

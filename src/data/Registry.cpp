@@ -3,6 +3,7 @@
 #include "core/dates.h"
 #include "core/territory.h"
 #include "core/text.h"
+#include "data/RowBatches.h"
 #include "db/Database.h"
 
 #include <QHash>
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <numeric>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -111,6 +113,7 @@ const QString kV6 = u"ALTER TABLE judge ADD COLUMN certificate TEXT NOT NULL DEF
 
 const QString kAthleteColumns =
     u"id, last_name, first_name, middle_name, sex, birth_date, country, region, district, club, sport_rank"_s;
+constexpr int kAthleteColumnCount = 11;
 const QString kJudgeColumns =
     u"id, last_name, first_name, middle_name, country, region, district, judge_category, certificate"_s;
 
@@ -494,7 +497,7 @@ using SharedCells = std::array<TextInterner, 9>;
 
 // The cells after the name, shared between records (see wholeAthleteTable).
 template <typename Record>
-void readSharedCells(Record& record, const RowCursor& row, SharedCells& shared)
+void readSharedCells(Record& record, const CopiedRow& row, SharedCells& shared)
 {
     record.sex = shared[2](row.utf8(4));
     record.birthDate = shared[3](row.utf8(5));
@@ -515,12 +518,18 @@ std::vector<Line> wholeAthleteTable(const Database& db, Fill fill)
     // more than the whole sort. The keys live in one buffer.
     std::string keyBytes;
     std::vector<std::pair<std::size_t, std::size_t>> keys;
+    // Last, so that it stops decoding before `lines` and `shared` go.
+    RowBatches batches(kAthleteColumnCount,
+                       [&](const CopiedRow& row) { fill(lines.emplace_back(), row, shared); });
     db.forEachRow(u"SELECT %1, search_key FROM athlete"_s.arg(kAthleteColumns), {}, [&](const RowCursor& row) {
-        fill(lines.emplace_back(), row, shared);
-        const std::string_view key = row.utf8(11);
+        batches.add(row);
+        const std::string_view key = row.utf8(kAthleteColumnCount);
         keys.emplace_back(keyBytes.size(), key.size());
         keyBytes.append(key);
     });
+    batches.finish();
+    if (lines.size() != keys.size())
+        throw std::logic_error("registry rows lost while decoding");
     auto keyOf = [&](std::uint32_t i) { return std::string_view(keyBytes).substr(keys[i].first, keys[i].second); };
     // As ORDER BY search_key, rowid: bytes compared unsigned, ties in table order.
     std::vector<std::uint32_t> order(lines.size());
@@ -539,7 +548,7 @@ std::vector<Athlete> listRegistryAthletes(const Database& db, const QString& que
 {
     if (!searchKey(query).isEmpty())
         return records(listRows(db, kAthleteTable, query), athleteFromRow);
-    return wholeAthleteTable<Athlete>(db, [](Athlete& a, const RowCursor& row, SharedCells& shared) {
+    return wholeAthleteTable<Athlete>(db, [](Athlete& a, const CopiedRow& row, SharedCells& shared) {
         a.id = row.text(0);
         a.lastName = row.text(1); // nearly all distinct
         a.firstName = shared[0](row.utf8(2));
@@ -550,20 +559,10 @@ std::vector<Athlete> listRegistryAthletes(const Database& db, const QString& que
 
 std::vector<RegistryAthleteLine> listRegistryAthleteLines(const Database& db)
 {
-    std::string name;
     return wholeAthleteTable<RegistryAthleteLine>(
-        db, [&name](RegistryAthleteLine& line, const RowCursor& row, SharedCells& shared) {
+        db, [](RegistryAthleteLine& line, const CopiedRow& row, SharedCells& shared) {
             line.id = row.text(0);
-            // fullName() of the three parts, decoded once as a whole.
-            name.clear();
-            for (const std::string_view part : {row.utf8(1), row.utf8(2), row.utf8(3)}) {
-                if (part.empty())
-                    continue;
-                if (!name.empty())
-                    name += ' ';
-                name.append(part);
-            }
-            line.fullName = collapseSpaces(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+            line.fullName = fullNameFromUtf8(row.utf8(1), row.utf8(2), row.utf8(3));
             readSharedCells(line, row, shared);
         });
 }

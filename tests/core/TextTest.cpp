@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+
 namespace plyx {
 namespace {
 
@@ -149,12 +152,48 @@ TEST(Text, FullAndShortNames)
         {u"Ким"_s, u""_s, u"Ёнович"_s, u"Ким Ёнович"_s, u"Ким Ё."_s},
         {u"Ёлкин"_s, u"ёжик"_s, u"\u00a0"_s, u"Ёлкин ёжик"_s, u"Ёлкин Ё."_s},
         {u"Ван  дер  Берг"_s, u"Ян"_s, u""_s, u"Ван дер Берг Ян"_s, u"Ван дер Берг Я."_s},
+        {u"Петров-Водкин"_s, u"Кузьма"_s, u""_s, u"Петров-Водкин Кузьма"_s, u"Петров-Водкин К."_s},
+        {u"Müller"_s, u"Jürgen"_s, u""_s, u"Müller Jürgen"_s, u"Müller J."_s},
+        {u"Ли"_s, u"\t李\n"_s, u""_s, u"Ли 李"_s, u"Ли 李."_s},
+        {u"Асанов"_s, u"Нурлан\u2003"_s, u"\ufeff"_s, u"Асанов Нурлан"_s, u"Асанов Н."_s},
+        {u""_s, u""_s, u""_s, u""_s, u""_s},
     };
+    auto utf8 = [](const QString& text) { return text.toUtf8().toStdString(); };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.full.toStdString());
         EXPECT_EQ(fullName(c.last, c.first, c.middle), c.full);
         EXPECT_EQ(shortName(c.last, c.first, c.middle), c.brief);
+        EXPECT_EQ(fullNameFromUtf8(utf8(c.last), utf8(c.first), utf8(c.middle)), c.full);
     }
+}
+
+// Bytes no program writes (a damaged or hand-edited file) read as Qt reads
+// the joined text: each bad sequence one replacement character.
+TEST(Text, FullNameFromBrokenUtf8ReadsAsTheJoinedText)
+{
+    const std::vector<std::array<std::string, 3>> cases = {
+        {"\xd0", "\x98ван", ""},       // a sequence cut by the part boundary
+        {"Ив\xd0", "", "Иванович"},
+        {"\x80\xbf", "Иван", ""},      // continuation bytes alone
+        {"\xc0\xaf", "\xc1\xbf", ""}, // overlong forms
+        {"Иванов", "\xdf", ""},         // a lead byte at the very end
+        {"Иванов", "Иван\xed\xa0\x80", ""}, // a surrogate
+        {"Ива\xc2\xa0нов", "Иван", "\xe2\x80\xa8"}, // a no-break space, a line separator
+    };
+    for (const auto& [last, first, middle] : cases) {
+        std::string joined;
+        for (const std::string& part : {last, first, middle}) {
+            if (part.empty())
+                continue;
+            if (!joined.empty())
+                joined += ' ';
+            joined += part;
+        }
+        SCOPED_TRACE(joined);
+        const QString expected = collapseSpaces(QString::fromUtf8(joined));
+        EXPECT_EQ(fullNameFromUtf8(last, first, middle), expected);
+    }
+    EXPECT_EQ(fullNameFromUtf8("Ива\xc2\xa0нов", "Иван", "\xe2\x80\xa8"), u"Ива нов Иван"_s);
 }
 
 TEST(Text, NamesOfAnyRecordWithNameFields)

@@ -480,6 +480,48 @@ TEST_F(RegistryTest, ListLinesCarryTheFullNameInKeyOrder)
     EXPECT_EQ(lines[2].fullName, u"Яковлев Ян"_s);
 }
 
+// A registry of a few thousand records is read in several batches, decoded
+// on a second thread: every record still arrives whole, in key order.
+TEST_F(RegistryTest, AWholeListOfManyBatchesMatchesTheDatabase)
+{
+    const QStringList lastNames = {u"Яковлев"_s, u"Ёлкина"_s, u"Müller"_s, u"Абрамов"_s, u"Ли"_s, u"Ким-Сен"_s};
+    const QStringList firstNames = {u"Олег"_s, u"Анна"_s, u"Ян"_s};
+    const QStringList middleNames = {u"Петрович"_s, u""_s};
+    const int count = 5 * 1024 + 7;
+    reg->transaction([&] {
+        for (int i = 0; i < count; ++i) {
+            const QString last = lastNames[i % lastNames.size()] + QString::number(i % 97);
+            const QString first = firstNames[i % firstNames.size()];
+            const QString middle = middleNames[i % middleNames.size()];
+            reg->run(u"INSERT INTO athlete (id, last_name, first_name, middle_name, sex, birth_date, country, "
+                     u"region, district, club, sport_rank, search_key, updated_at) "
+                     u"VALUES (?, ?, ?, ?, ?, ?, 'Россия', ?, '', ?, 'КМС', ?, ?)"_s,
+                     {u"id%1"_s.arg(i), last, first, middle, i % 2 ? "M" : "F",
+                      u"2001-02-%1"_s.arg(1 + i % 28, 2, 10, QChar(u'0')), u"Регион %1"_s.arg(i % 85),
+                      i % 5 ? u"Клуб %1"_s.arg(i % 13) : QString(), searchKey(fullName(last, first, middle)),
+                      kNow});
+        }
+    });
+
+    const Rows expected = reg->all(
+        u"SELECT id, trim(last_name || ' ' || first_name || ' ' || middle_name) AS name, sex, birth_date, "
+        u"region, club FROM athlete ORDER BY search_key, rowid"_s);
+    const std::vector<RegistryAthleteLine> lines = listRegistryAthleteLines(*reg);
+    const std::vector<Athlete> athletes = listRegistryAthletes(*reg);
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(count));
+    ASSERT_EQ(lines.size(), expected.size());
+    ASSERT_EQ(athletes.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const Row& row = expected[i];
+        const QStringList want = {row.text("id"),        row.text("name"),   row.text("sex"),
+                                  row.text("birth_date"), row.text("region"), row.text("club")};
+        const RegistryAthleteLine& line = lines[i];
+        ASSERT_EQ((QStringList{line.id, line.fullName, line.sex, line.birthDate, line.region, line.club}), want) << i;
+        const Athlete& a = athletes[i];
+        ASSERT_EQ((QStringList{a.id, fullName(a), a.sex, a.birthDate, a.region, a.club}), want) << i;
+    }
+}
+
 TEST_F(RegistryTest, JudgesAreSearchedTheSameWay)
 {
     saveRegistryJudge(*reg, judge(u"j1"_s, u"Орлова"_s, u"Ёлка"_s), kNow);
