@@ -114,6 +114,18 @@ void BM_ListWholeRegistry(benchmark::State& state)
 }
 BENCHMARK(BM_ListWholeRegistry)->Unit(benchmark::kMillisecond);
 
+// The same as the screen's lines: wall time, since the rows are decoded on a
+// second thread.
+void BM_ListWholeRegistryLines(benchmark::State& state)
+{
+    const plyx::Database& db = registry();
+    for (auto _ : state) {
+        const auto result = plyx::listRegistryAthleteLines(db);
+        benchmark::DoNotOptimize(result.data());
+    }
+}
+BENCHMARK(BM_ListWholeRegistryLines)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // One save reads the three spelling lists of the whole registry.
 void BM_SaveRegistryAthlete(benchmark::State& state)
 {
