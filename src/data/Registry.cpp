@@ -511,34 +511,45 @@ void readSharedCells(Record& record, const CopiedRow& row, SharedCells& shared)
 template <typename Line, typename Fill>
 std::vector<Line> wholeAthleteTable(const Database& db, Fill fill)
 {
-    std::vector<Line> lines;
+    // Decoded records in blocks of one batch each: a growing vector would
+    // move every record it holds at each step.
+    std::vector<std::vector<Line>> blocks;
     SharedCells shared;
     // Read in table order and sorted here: walking the search-key index
     // would visit the table's pages at random, which at this size costs
     // more than the whole sort. The keys live in one buffer.
     std::string keyBytes;
     std::vector<std::pair<std::size_t, std::size_t>> keys;
-    // Last, so that it stops decoding before `lines` and `shared` go.
-    RowBatches batches(kAthleteColumnCount,
-                       [&](const CopiedRow& row) { fill(lines.emplace_back(), row, shared); });
+    constexpr std::size_t kBlock = RowBatches::kRowsPerBatch;
+    // Last, so that it stops decoding before `blocks` and `shared` go.
+    RowBatches batches(kAthleteColumnCount, [&](const CopiedRow& row) {
+        if (blocks.empty() || blocks.back().size() == kBlock)
+            blocks.emplace_back().reserve(kBlock);
+        fill(blocks.back().emplace_back(), row, shared);
+    });
     db.forEachRow(u"SELECT %1, search_key FROM athlete"_s.arg(kAthleteColumns), {}, [&](const RowCursor& row) {
         batches.add(row);
         const std::string_view key = row.utf8(kAthleteColumnCount);
         keys.emplace_back(keyBytes.size(), key.size());
         keyBytes.append(key);
     });
-    batches.finish();
-    if (lines.size() != keys.size())
-        throw std::logic_error("registry rows lost while decoding");
+    // Sorted while the last rows are still being decoded.
     auto keyOf = [&](std::uint32_t i) { return std::string_view(keyBytes).substr(keys[i].first, keys[i].second); };
     // As ORDER BY search_key, rowid: bytes compared unsigned, ties in table order.
-    std::vector<std::uint32_t> order(lines.size());
+    std::vector<std::uint32_t> order(keys.size());
     std::iota(order.begin(), order.end(), 0u);
     std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return keyOf(a) < keyOf(b); });
+    batches.finish();
+
+    std::size_t decoded = 0;
+    for (const std::vector<Line>& block : blocks)
+        decoded += block.size();
+    if (decoded != keys.size())
+        throw std::logic_error("registry rows lost while decoding");
     std::vector<Line> sorted;
-    sorted.reserve(lines.size());
+    sorted.reserve(decoded);
     for (const std::uint32_t i : order)
-        sorted.push_back(std::move(lines[i]));
+        sorted.push_back(std::move(blocks[i / kBlock][i % kBlock]));
     return sorted;
 }
 

@@ -35,7 +35,7 @@ void RowBatches::add(const RowCursor& row)
         m_filling.bounds.push_back(m_filling.bytes.size());
     }
     if (++m_filling.rows == kRowsPerBatch)
-        send(std::exchange(m_filling, {}));
+        send();
 }
 
 void RowBatches::finish()
@@ -46,7 +46,7 @@ void RowBatches::finish()
         return;
     }
     if (m_filling.rows > 0)
-        send(std::exchange(m_filling, {}));
+        send();
     {
         const std::lock_guard lock(m_mutex);
         m_closed = true;
@@ -64,15 +64,25 @@ void RowBatches::decode(const Batch& batch) const
         m_decode(CopiedRow(batch.bytes.data(), batch.bounds.data() + row * stride));
 }
 
-void RowBatches::send(Batch batch)
+// Hands the filled batch over and starts the next one, in a spare batch's
+// memory when there is one.
+void RowBatches::send()
 {
     if (!m_thread.joinable())
         m_thread = std::thread([this] { work(); });
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [this] { return m_queue.size() < kMaxWaiting || m_failed; });
-    if (m_failed)
+    if (m_failed) {
+        m_filling = {};
         return; // finish() reports why
-    m_queue.push_back(std::move(batch));
+    }
+    m_queue.push_back(std::move(m_filling));
+    if (m_spare.empty()) {
+        m_filling = {};
+    } else {
+        m_filling = std::move(m_spare.back());
+        m_spare.pop_back();
+    }
     lock.unlock();
     m_changed.notify_all();
 }
@@ -92,6 +102,11 @@ void RowBatches::work()
         m_changed.notify_all();
         try {
             decode(batch);
+            batch.bytes.clear();
+            batch.bounds.clear();
+            batch.rows = 0;
+            const std::lock_guard lock(m_mutex);
+            m_spare.push_back(std::move(batch));
         } catch (...) {
             const std::lock_guard lock(m_mutex);
             m_error = std::current_exception();

@@ -66,7 +66,7 @@ private:
     };
 
     void decode(const Batch& batch) const;
-    void send(Batch batch);
+    void send();
     void work();
 
     const int m_columns;
@@ -76,6 +76,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Batch> m_queue;
+    std::vector<Batch> m_spare; // decoded, kept for their memory
     bool m_closed = false;
     bool m_failed = false;
     std::exception_ptr m_error;
