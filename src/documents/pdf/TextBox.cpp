@@ -15,6 +15,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <unordered_map>
 
@@ -282,7 +283,7 @@ public:
             return 0;
         const QTextLine line = m_layout.lineAt(index);
         if (line.textLength() <= kShortLine)
-            return (line.cursorToX(to) - line.cursorToX(from)) / kTextScale;
+            return (shortLineX(index, line, to) - shortLineX(index, line, from)) / kTextScale;
         to = std::clamp(to, line.textStart(), line.textStart() + line.textLength());
         // Cutting a word measures from the same line start over and over.
         if (from != m_lastFrom) {
@@ -333,6 +334,23 @@ private:
             return static_cast<int>(m_lineEnds.size()) - 1;
         const auto it = std::upper_bound(m_lineEnds.begin(), m_lineEnds.end(), pos);
         return it == m_lineEnds.end() ? -1 : static_cast<int>(it - m_lineEnds.begin());
+    }
+
+    // cursorToX on a short line, each position asked once: the widest piece
+    // and then the line breaking measure to the same word ends.
+    double shortLineX(int index, const QTextLine& line, int pos) const
+    {
+        if (index != m_xLine) {
+            m_xLine = index;
+            m_x.assign(static_cast<std::size_t>(line.textLength()) + 1, std::numeric_limits<double>::quiet_NaN());
+        }
+        const int offset = pos - line.textStart();
+        if (offset < 0 || offset > line.textLength())
+            return line.cursorToX(pos);
+        double& x = m_x[static_cast<std::size_t>(offset)];
+        if (std::isnan(x))
+            x = line.cursorToX(pos);
+        return x;
     }
 
     // x of a position from the start of the text, in layout units.
@@ -400,6 +418,8 @@ private:
     mutable std::unique_ptr<Pieces> m_pieces;
     mutable int m_lastFrom = -1;
     mutable double m_lastFromX = 0;
+    mutable int m_xLine = -1;
+    mutable std::vector<double> m_x; // per character of line m_xLine; NaN: not asked yet
 };
 
 // True when no unbreakable piece can be wider than `width`, told without
