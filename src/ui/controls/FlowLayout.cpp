@@ -7,39 +7,10 @@
 namespace plyx::ui {
 
 FlowLayout::FlowLayout(QWidget* parent, int horizontalSpacing, int verticalSpacing)
-    : QLayout(parent)
+    : ItemListLayout(parent)
     , m_hSpacing(horizontalSpacing)
     , m_vSpacing(verticalSpacing)
 {
-    setContentsMargins(0, 0, 0, 0);
-}
-
-FlowLayout::~FlowLayout()
-{
-    while (QLayoutItem* item = takeAt(0))
-        delete item;
-}
-
-void FlowLayout::addItem(QLayoutItem* item)
-{
-    m_items.append(item);
-}
-
-int FlowLayout::count() const
-{
-    return static_cast<int>(m_items.size());
-}
-
-QLayoutItem* FlowLayout::itemAt(int index) const
-{
-    return m_items.value(index);
-}
-
-QLayoutItem* FlowLayout::takeAt(int index)
-{
-    if (index < 0 || index >= m_items.size())
-        return nullptr;
-    return m_items.takeAt(index);
 }
 
 Qt::Orientations FlowLayout::expandingDirections() const
@@ -47,25 +18,9 @@ Qt::Orientations FlowLayout::expandingDirections() const
     return {};
 }
 
-bool FlowLayout::hasHeightForWidth() const
-{
-    return true;
-}
-
-int FlowLayout::heightForWidth(int width) const
-{
-    return doLayout(QRect(0, 0, width, 0), false);
-}
-
 QSize FlowLayout::minimumSize() const
 {
-    QSize size;
-    for (const QLayoutItem* item : m_items) {
-        if (!item->isEmpty())
-            size = size.expandedTo(item->minimumSize());
-    }
-    const QMargins m = contentsMargins();
-    return size + QSize(m.left() + m.right(), m.top() + m.bottom());
+    return largestMinimum();
 }
 
 QSize FlowLayout::sizeHint() const
@@ -74,7 +29,7 @@ QSize FlowLayout::sizeHint() const
     int width = 0;
     int height = 0;
     int shown = 0;
-    for (const QLayoutItem* item : m_items) {
+    for (const QLayoutItem* item : items()) {
         if (item->isEmpty())
             continue;
         const QSize hint = item->sizeHint();
@@ -83,12 +38,6 @@ QSize FlowLayout::sizeHint() const
     }
     const QMargins m = contentsMargins();
     return {width + m.left() + m.right(), height + m.top() + m.bottom()};
-}
-
-void FlowLayout::setGeometry(const QRect& rect)
-{
-    QLayout::setGeometry(rect);
-    doLayout(rect, true);
 }
 
 int FlowLayout::doLayout(const QRect& rect, bool apply) const
@@ -112,7 +61,7 @@ int FlowLayout::doLayout(const QRect& rect, bool apply) const
         line.clear();
     };
 
-    for (QLayoutItem* item : m_items) {
+    for (QLayoutItem* item : items()) {
         if (item->isEmpty())
             continue;
         QSize size = item->sizeHint().boundedTo(item->maximumSize()).expandedTo(item->minimumSize());

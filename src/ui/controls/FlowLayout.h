@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QLayout>
-#include <QList>
+#include "ui/controls/ItemListLayout.h"
 
 namespace plyx::ui {
 
@@ -9,26 +8,18 @@ namespace plyx::ui {
 // new line when the next one would not fit; the widgets of a line sit at
 // its bottom, so captioned drop-downs and plain buttons line up. Hidden
 // widgets take no place.
-class FlowLayout final : public QLayout {
+class FlowLayout final : public ItemListLayout {
 public:
     explicit FlowLayout(QWidget* parent = nullptr, int horizontalSpacing = 12, int verticalSpacing = 10);
-    ~FlowLayout() override;
 
-    void addItem(QLayoutItem* item) override;
-    int count() const override;
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
     Qt::Orientations expandingDirections() const override;
-    bool hasHeightForWidth() const override;
-    int heightForWidth(int width) const override;
     QSize minimumSize() const override;
     QSize sizeHint() const override;
-    void setGeometry(const QRect& rect) override;
+
+protected:
+    int doLayout(const QRect& rect, bool apply) const override;
 
 private:
-    int doLayout(const QRect& rect, bool apply) const;
-
-    QList<QLayoutItem*> m_items;
     int m_hSpacing;
     int m_vSpacing;
 };

@@ -96,15 +96,8 @@ void FormField::setHint(const QString& hint)
 }
 
 FormGridLayout::FormGridLayout(QWidget* parent)
-    : QLayout(parent)
+    : ItemListLayout(parent)
 {
-    setContentsMargins(0, 0, 0, 0);
-}
-
-FormGridLayout::~FormGridLayout()
-{
-    while (QLayoutItem* item = takeAt(0))
-        delete item;
 }
 
 int FormGridLayout::columnsFor(int width, int spacing)
@@ -112,50 +105,14 @@ int FormGridLayout::columnsFor(int width, int spacing)
     return std::max(1, (width + spacing) / (kMinColumnWidth + spacing));
 }
 
-void FormGridLayout::addItem(QLayoutItem* item)
-{
-    m_items.append(item);
-}
-
-int FormGridLayout::count() const
-{
-    return static_cast<int>(m_items.size());
-}
-
-QLayoutItem* FormGridLayout::itemAt(int index) const
-{
-    return index >= 0 && index < m_items.size() ? m_items.at(index) : nullptr;
-}
-
-QLayoutItem* FormGridLayout::takeAt(int index)
-{
-    return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
-}
-
 Qt::Orientations FormGridLayout::expandingDirections() const
 {
     return Qt::Horizontal;
 }
 
-bool FormGridLayout::hasHeightForWidth() const
-{
-    return true;
-}
-
-int FormGridLayout::heightForWidth(int width) const
-{
-    return doLayout(QRect(0, 0, width, 0), false);
-}
-
 QSize FormGridLayout::minimumSize() const
 {
-    QSize size(kMinColumnWidth, 0);
-    for (const QLayoutItem* item : m_items) {
-        if (!item->isEmpty())
-            size = size.expandedTo(item->minimumSize());
-    }
-    const QMargins m = contentsMargins();
-    return size + QSize(m.left() + m.right(), m.top() + m.bottom());
+    return largestMinimum(kMinColumnWidth);
 }
 
 QSize FormGridLayout::sizeHint() const
@@ -163,12 +120,6 @@ QSize FormGridLayout::sizeHint() const
     const QMargins m = contentsMargins();
     const int width = 2 * kMinColumnWidth + m_hSpacing + m.left() + m.right();
     return QSize(width, heightForWidth(width));
-}
-
-void FormGridLayout::setGeometry(const QRect& rect)
-{
-    QLayout::setGeometry(rect);
-    doLayout(rect, true);
 }
 
 int FormGridLayout::doLayout(const QRect& rect, bool apply) const
@@ -208,7 +159,7 @@ int FormGridLayout::doLayout(const QRect& rect, bool apply) const
         rowWide = false;
     };
 
-    for (QLayoutItem* item : m_items) {
+    for (QLayoutItem* item : items()) {
         if (item->isEmpty())
             continue;
         if (isWideWidget(item->widget())) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QLayout>
-#include <QList>
+#include "ui/controls/ItemListLayout.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -49,34 +49,26 @@ private:
 // row. Fields of a row share its height and sit at its bottom, so controls
 // line up even when only some fields have hints. Hidden widgets take no
 // place.
-class FormGridLayout : public QLayout {
+class FormGridLayout : public ItemListLayout {
 public:
     static constexpr int kMinColumnWidth = 260;
 
     explicit FormGridLayout(QWidget* parent = nullptr);
-    ~FormGridLayout() override;
 
     // The number of columns for a content width.
     static int columnsFor(int width, int spacing);
 
-    void addItem(QLayoutItem* item) override;
-    int count() const override;
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
     Qt::Orientations expandingDirections() const override;
-    bool hasHeightForWidth() const override;
-    int heightForWidth(int width) const override;
     QSize minimumSize() const override;
     QSize sizeHint() const override;
-    void setGeometry(const QRect& rect) override;
 
     int horizontalSpacing() const { return m_hSpacing; }
     int verticalSpacing() const { return m_vSpacing; }
 
-private:
-    int doLayout(const QRect& rect, bool apply) const;
+protected:
+    int doLayout(const QRect& rect, bool apply) const override;
 
-    QList<QLayoutItem*> m_items;
+private:
     int m_hSpacing = 16;
     int m_vSpacing = 14;
 };
